@@ -1,0 +1,174 @@
+#include "HostedPlugin.h"
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
+{
+    if (bundle.hasFileExtension ("lv2"))
+        return std::make_unique<juce::LV2PluginFormat>();
+    if (bundle.hasFileExtension ("vst3"))
+        return std::make_unique<juce::VST3PluginFormat>();
+    return {};
+}
+
+juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format)
+{
+    if (! bundle.hasFileExtension ("lv2"))
+        return bundle.getFullPathName();
+
+    // JUCE's LV2 host ignores LV2_PATH: it finds plug-ins by URI on the search path it is given.
+    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true))
+        return uri;
+    return {};
+}
+
+// JUCE's VST3 client numbers parameters by the hash of their ID.
+juce::String vst3IdFor (const juce::String& parameterId)
+{
+    return juce::String ((juce::uint32) parameterId.hashCode() & 0x7fffffff);
+}
+
+juce::String idOf (juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+    return {};
+}
+} // namespace
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance) : plugin (std::move (instance)) {}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                  juce::String& error)
+{
+    auto format = formatFor (bundle);
+    if (format == nullptr || ! bundle.exists())
+    {
+        error = "not an LV2 or VST3 bundle: " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, loadIdentifier (bundle, *format));
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto instance = format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return {};
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& nameOrId) const
+{
+    for (auto* parameter : plugin->getParameters())
+    {
+        const auto id = idOf (*parameter);
+        if (parameter->getName (1024) == nameOrId || id == nameOrId || id == vst3IdFor (nameOrId)
+            || id.endsWith (":" + nameOrId) || id.endsWith ("#" + nameOrId) || id.endsWith ("/" + nameOrId))
+            return parameter;
+    }
+    return nullptr;
+}
+
+bool HostedPlugin::setParameterFromText (const juce::String& nameOrId, const juce::String& text, juce::String& error)
+{
+    auto* parameter = findParameter (nameOrId);
+    if (parameter == nullptr)
+    {
+        error = "unknown parameter: " + nameOrId;
+        return false;
+    }
+
+    float normalised = parameter->getValueForText (text);
+    if (parameter->isDiscrete() && parameter->getNumSteps() > 1)
+    {
+        // Choices given by their text select the matching step.
+        const auto& choices = parameter->getAllValueStrings();
+        const int index = choices.indexOf (text, true);
+        if (index >= 0)
+            normalised = (float) index / (float) (choices.size() - 1);
+    }
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+    return true;
+}
+
+bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! plugin->setBusesLayout (layout))
+        return false;
+
+    plugin->setNonRealtime (offline);
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    preparedBlockSize = blockSize;
+    // The plug-in resumes processing from a timer after preparation.
+    pumpMessages (50);
+    return true;
+}
+
+juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& input)
+{
+    const int channels = input.getNumChannels();
+    const int latency = plugin->getLatencySamples();
+    const int total = input.getNumSamples() + latency;
+
+    juce::AudioBuffer<float> padded (channels, total);
+    padded.clear();
+    for (int c = 0; c < channels; ++c)
+        padded.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+
+    juce::AudioBuffer<float> block (channels, preparedBlockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, total - start);
+        block.setSize (channels, length, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, padded, c, start, length);
+        plugin->processBlock (block, midi);
+        for (int c = 0; c < channels; ++c)
+            padded.copyFrom (c, start, block, c, 0, length);
+    }
+
+    juce::AudioBuffer<float> output (channels, input.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        output.copyFrom (c, 0, padded, c, latency, input.getNumSamples());
+    return output;
+}
+
+juce::var HostedPlugin::describe() const
+{
+    auto* info = new juce::DynamicObject();
+    info->setProperty ("name", plugin->getName());
+    info->setProperty ("format", plugin->getPluginDescription().pluginFormatName);
+    info->setProperty ("latencySamples", plugin->getLatencySamples());
+    info->setProperty ("inputChannels", plugin->getTotalNumInputChannels());
+    info->setProperty ("outputChannels", plugin->getTotalNumOutputChannels());
+    info->setProperty ("acceptsMidi", plugin->acceptsMidi());
+
+    juce::Array<juce::var> parameters;
+    for (auto* parameter : plugin->getParameters())
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("id", idOf (*parameter));
+        entry->setProperty ("name", parameter->getName (1024));
+        entry->setProperty ("text", parameter->getCurrentValueAsText());
+        entry->setProperty ("value", parameter->getValue());
+        parameters.add (juce::var (entry));
+    }
+    info->setProperty ("parameters", parameters);
+    return juce::var (info);
+}

@@ -1,0 +1,151 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "HostedPlugin.h"
+#include "TestMix.h"
+
+namespace
+{
+constexpr const char* usage =
+    "usage:\n"
+    "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
+    "  brisolt-host render <bundle> <input.wav> <output.wav> [parameter=value ...]\n"
+    "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
+    "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n";
+
+juce::File fileArg (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "brisolt-host: " << message << std::endl;
+    return 1;
+}
+
+double option (const juce::StringArray& args, const juce::String& name, double fallback)
+{
+    const int index = args.indexOf (name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1].getDoubleValue() : fallback;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return false;
+    const int channels = juce::jmin (2, (int) reader->numChannels);
+    audio.setSize (channels, (int) reader->lengthInSamples);
+    sampleRate = reader->sampleRate;
+    return reader->read (&audio, 0, audio.getNumSamples(), 0, true, channels > 1);
+}
+
+int info (const juce::StringArray& args)
+{
+    const double rate = option (args, "--rate", 48000.0);
+    const int block = (int) option (args, "--block", 512);
+    const int channels = (int) option (args, "--channels", 2);
+    juce::String error;
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (plugin == nullptr)
+        return fail (error);
+    if (! plugin->prepare (channels, rate, block, false))
+        return fail ("the plug-in refused " + juce::String (channels) + " channels");
+
+    // Processes a few blocks of a sine so callers can see audio went through.
+    juce::AudioBuffer<float> sine (channels, block * 20);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (c, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 997.0f * (float) (i / rate)));
+    const auto out = plugin->render (sine);
+
+    auto description = plugin->describe();
+    if (auto* object = description.getDynamicObject())
+    {
+        object->setProperty ("processedSamples", out.getNumSamples());
+        object->setProperty ("outputRms", out.getRMSLevel (0, 0, out.getNumSamples()));
+    }
+    plugin->instance().releaseResources();
+    std::cout << juce::JSON::toString (description) << std::endl;
+    return 0;
+}
+
+int render (const juce::StringArray& args)
+{
+    if (args.size() < 4)
+        return fail (usage);
+
+    juce::AudioBuffer<float> input;
+    double rate = 48000.0;
+    if (! readAudio (fileArg (args[2]), input, rate))
+        return fail ("cannot read audio from " + args[2]);
+
+    const int block = 512;
+    juce::String error;
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (plugin == nullptr)
+        return fail (error);
+    if (! plugin->prepare (input.getNumChannels(), rate, block, true))
+        return fail ("the plug-in refused the file's channel count");
+
+    for (int i = 4; i < args.size(); ++i)
+    {
+        const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
+        const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
+        if (name.isEmpty() || ! args[i].contains ("="))
+            return fail ("expected parameter=value, got " + args[i]);
+        if (! plugin->setParameterFromText (name, value, error))
+            return fail (error);
+    }
+
+    const auto output = plugin->render (input);
+    plugin->instance().releaseResources();
+    if (! writeWav (fileArg (args[3]), output, rate))
+        return fail ("cannot write " + args[3]);
+    return 0;
+}
+
+int generate (const juce::StringArray& args)
+{
+    const double rate = option (args, "--rate", 48000.0);
+    const double seconds = option (args, "--seconds", 12.0);
+    if (! writeWav (fileArg (args[1]), makeTestMix (rate, seconds), rate))
+        return fail ("cannot write " + args[1]);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.size() >= 2 && args[0] == "info")
+        return info (args);
+    if (args.size() >= 2 && args[0] == "render")
+        return render (args);
+    if (args.size() >= 2 && args[0] == "generate")
+        return generate (args);
+
+    std::cerr << usage;
+    return 2;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include "dsp/LoudnessMeter.h"
+
+class VorlaneAudioProcessor;
+
+// The "Suggest A Start" engine. It owns the mid and side loudness meters and a
+// worker thread for the web request; nothing runs until a measurement starts.
+class AssistantOstrel : private juce::Timer
+{
+public:
+    explicit AssistantOstrel (VorlaneAudioProcessor& ownerProcessor);
+    ~AssistantOstrel() override;
+
+    bool isWorkerRunning() const { return worker.isThreadRunning(); }
+
+    VorlaneAudioProcessor& owner;
+    LoudnessMeter midMeter;
+    LoudnessMeter sideMeter;
+    std::atomic<float> midLoudness { -300.0f };
+    std::atomic<float> sideLoudness { -300.0f };
+
+    static constexpr int workerStopWaitMs = 10000;
+
+private:
+    class Worker : public juce::Thread
+    {
+    public:
+        Worker() : juce::Thread ("Assistant Thread") {}
+        void run() override;
+    };
+
+    void timerCallback() override;
+
+    // Callbacks queued on the message thread check this before touching the engine.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    Worker worker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AssistantOstrel)
+};

@@ -1,0 +1,18 @@
+#include "LoudnessMeter.h"
+
+#include "services/ThreadStopping.h"
+
+LoudnessMeter::LoudnessMeter() : juce::Thread ("Loudness Meter Thread") {}
+
+LoudnessMeter::~LoudnessMeter()
+{
+    finishThread (*this, destructionWaitMs);
+}
+
+void LoudnessMeter::prepare (double, int, int) {}
+
+void LoudnessMeter::run()
+{
+    while (! threadShouldExit())
+        wait (pollIntervalMs);
+}

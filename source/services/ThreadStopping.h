@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// JUCE 7's Thread::stopThread kills a thread whose wait runs out. Threads here
+// are only ever asked to finish and then waited for; the timeout bounds the
+// polite wait, after which we keep waiting rather than kill a thread that may
+// hold a lock or be half way through writing a file.
+inline void askThreadToFinish (juce::Thread& thread)
+{
+    thread.signalThreadShouldExit();
+    thread.notify();
+}
+
+inline void finishThread (juce::Thread& thread, int politeWaitMs)
+{
+    askThreadToFinish (thread);
+    if (! thread.waitForThreadToExit (politeWaitMs))
+    {
+        juce::Logger::writeToLog ("Thread \"" + thread.getThreadName() + "\" is slow to finish; still waiting");
+        thread.waitForThreadToExit (-1);
+    }
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+std::vector<juce::Thread*> threadsOf (VorlaneAudioProcessor& processor)
+{
+    return { &processor.outputLoudnessMeter, &processor.inputLoudnessMeter,
+             &processor.assistant.midMeter, &processor.assistant.sideMeter };
+}
+} // namespace
+
+TEST (ProcessorLifecycle, FreshInstanceHasItsConstructionValues)
+{
+    VorlaneAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Brisolt");
+    EXPECT_EQ (processor.pluginVersion, "1.0.1");
+    EXPECT_FALSE (processor.developerMode);
+    EXPECT_EQ (processor.apvts.state.getType().toString(), "ostrelAPVTS");
+    EXPECT_EQ (processor.currentSampleRate.load(), 48000.0);
+    EXPECT_EQ (processor.processChannels.load(), 2);
+    EXPECT_FALSE (processor.hasBeenPrepared.load());
+    EXPECT_FALSE (processor.isShuttingDown.load());
+    for (auto& peak : processor.levelMeterPeakDb)
+        EXPECT_EQ (peak.load(), -300.0f);
+    EXPECT_EQ (processor.truePeakMaxDb.load(), -100.0f);
+    EXPECT_EQ (processor.outputShortTermLoudness.load(), -300.0f);
+    EXPECT_EQ (processor.outputIntegratedLoudness.load(), -300.0f);
+    EXPECT_EQ (processor.inputShortTermLoudness.load(), -70.0f);
+    EXPECT_EQ (processor.abCurrentSlot.load(), 1);
+    EXPECT_EQ (processor.editorScale, -1.0f);
+    EXPECT_TRUE (processor.hostTransportRunning.load());
+    EXPECT_EQ (processor.assistant.midLoudness.load(), -300.0f);
+    EXPECT_EQ (&processor.assistant.owner, &processor);
+}
+
+TEST (ProcessorLifecycle, ConstructionStartsNoThreadAndSuspendsUntilTheResumeTimer)
+{
+    VorlaneAudioProcessor processor;
+    for (auto* thread : threadsOf (processor))
+        EXPECT_FALSE (thread->isThreadRunning()) << thread->getThreadName();
+    EXPECT_EQ (processor.outputLoudnessMeter.getThreadName(), "Loudness Meter Thread");
+    EXPECT_FALSE (processor.assistant.isWorkerRunning());
+
+    EXPECT_TRUE (processor.isSuspended());
+    EXPECT_TRUE (processor.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_FALSE (processor.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
+}
+
+TEST (ProcessorLifecycle, InstancesInSequenceAndSideBySideConstructAndDestroyPromptly)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 5; ++i)
+    {
+        VorlaneAudioProcessor processor;
+        processor.prepareToPlay (44100.0, 256);
+    }
+    {
+        auto first = std::make_unique<VorlaneAudioProcessor>();
+        auto second = std::make_unique<VorlaneAudioProcessor>();
+        EXPECT_NE (&first->apvts, &second->apvts);
+        first.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_FALSE (second->isSuspended());
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+}
+
+TEST (ProcessorLifecycle, ProcessorInstallsTheNullLogger)
+{
+    VorlaneAudioProcessor processor;
+    auto* logger = juce::Logger::getCurrentLogger();
+    ASSERT_NE (logger, nullptr);
+    VorlaneAudioProcessor another;
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), logger);
+}
+
+TEST (ProcessorLifecycle, HostQueries)
+{
+    VorlaneAudioProcessor processor;
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (int index : { 0, 1, -1, 1000 })
+    {
+        EXPECT_EQ (processor.getProgramName (index), "");
+        processor.setCurrentProgram (index);
+        processor.changeProgramName (index, "renamed");
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getProgramName (index), "");
+    }
+    EXPECT_TRUE (processor.hasEditor());
+}
+
+TEST (ProcessorLifecycle, BusLayouts)
+{
+    VorlaneAudioProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (ProcessorLifecycle, ProcessBlockPassesAudioThroughUntouched)
+{
+    VorlaneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+}
+
+// Run only in a child process: the first processor of a process logs to the
+// standard error stream, every later one is silenced.
+TEST (ProcessorLogging, DISABLED_TwoProcessorsInAFreshProcess)
+{
+    { VorlaneAudioProcessor first; }
+    VorlaneAudioProcessor second;
+}
+
+TEST (ProcessorLogging, OnlyTheFirstProcessorOfAProcessWritesItsFolderLines)
+{
+    const auto run = runTestInChildProcess ("ProcessorLogging.DISABLED_TwoProcessorsInAFreshProcess");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output);
+    auto count = [&] (const juce::String& prefix) {
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.startsWith (prefix) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (count ("Factory presets path: "), 1) << run.output;
+    EXPECT_EQ (count ("User presets path: "), 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("[Halcyra]" + juce::File::getSeparatorString() + "Presets")) << run.output;
+}
