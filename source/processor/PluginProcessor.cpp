@@ -72,6 +72,24 @@ bool VorlaneAudioProcessor::logPresetFolders()
     return true;
 }
 
+void VorlaneAudioProcessor::resetReadouts()
+{
+    driveMeterState[0] = 0.0f;
+    driveMeterState[1] = 0.0f;
+    driveLevel = 0.0f;
+    outputLoudnessMeter.resetRequested = true;
+    inputLoudnessMeter.resetRequested = true;
+    inputShortTermLoudness = -300.0f;
+    outputShortTermLoudness = -30.0f;
+    outputIntegratedLoudness = -300.0f;
+    truePeakMaxDb = -100.0f;
+    truePeakMaxLinear = 0.0f;
+    assistant.midMeter.resetRequested = true;
+    assistant.sideMeter.resetRequested = true;
+    assistant.midLoudness = -300.0f;
+    assistant.sideLoudness = -300.0f;
+}
+
 void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;

@@ -34,6 +34,9 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Clears what the displays and match gain see; safe on any thread, takes no lock.
+    void resetReadouts();
+
     enum TimerIds
     {
         reconfigureTimerId = 1,
@@ -61,10 +64,13 @@ public:
     std::atomic<float> outputShortTermLoudness { -300.0f };
     std::atomic<float> outputIntegratedLoudness { -300.0f };
     std::atomic<float> truePeakMaxDb { -100.0f };
+    std::atomic<float> truePeakMaxLinear { -300.0f };
+    std::atomic<float> driveLevel { 0.0f };
     std::atomic<float> levelMeterPeakDb[4] { -300.0f, -300.0f, -300.0f, -300.0f };
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::atomic<float> inputShortTermLoudness { -70.0f };
     std::atomic<bool> hostTransportRunning { true };
+    std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
     float editorScale = -1.0f;
 
     LoudnessMeter inputLoudnessMeter;

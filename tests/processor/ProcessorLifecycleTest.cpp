@@ -169,3 +169,28 @@ TEST (ProcessorLogging, OnlyTheFirstProcessorOfAProcessWritesItsFolderLines)
     EXPECT_EQ (count ("User presets path: "), 1) << run.output;
     EXPECT_TRUE (run.output.contains ("[Halcyra]" + juce::File::getSeparatorString() + "Presets")) << run.output;
 }
+
+TEST (ProcessorReadouts, ResetSetsTheReadoutsAndAsksEveryMeterToReset)
+{
+    VorlaneAudioProcessor processor;
+    processor.truePeakMaxDb = -3.0f;
+    processor.truePeakMaxLinear = 0.7f;
+    processor.driveLevel = 4.0f;
+    processor.levelMeterPeakDb[0] = -6.0f;
+    processor.assistant.midLoudness = -14.0f;
+
+    processor.resetReadouts();
+
+    EXPECT_EQ (processor.outputShortTermLoudness.load(), -30.0f);
+    EXPECT_EQ (processor.inputShortTermLoudness.load(), -300.0f);
+    EXPECT_EQ (processor.outputIntegratedLoudness.load(), -300.0f);
+    EXPECT_EQ (processor.truePeakMaxDb.load(), -100.0f);
+    EXPECT_EQ (processor.truePeakMaxLinear.load(), 0.0f);
+    EXPECT_EQ (processor.driveLevel.load(), 0.0f);
+    EXPECT_EQ (processor.assistant.midLoudness.load(), -300.0f);
+    EXPECT_EQ (processor.assistant.sideLoudness.load(), -300.0f);
+    for (auto* meter : { &processor.outputLoudnessMeter, &processor.inputLoudnessMeter,
+                         &processor.assistant.midMeter, &processor.assistant.sideMeter })
+        EXPECT_TRUE (meter->resetRequested.load());
+    EXPECT_EQ (processor.levelMeterPeakDb[0].load(), -6.0f) << "level peaks are left alone";
+}
