@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "assistant/AssistantParameterState.h"
 #include "dsp/LoudnessMeter.h"
 
 class VorlaneAudioProcessor;
@@ -16,11 +17,15 @@ public:
 
     bool isWorkerRunning() const { return worker.isThreadRunning(); }
 
+    // Snaps value to the named parameter's range and step before it becomes a working value.
+    void setWorkingParameter (const char* name, float value);
+
     VorlaneAudioProcessor& owner;
     LoudnessMeter midMeter;
     LoudnessMeter sideMeter;
     std::atomic<float> midLoudness { -300.0f };
     std::atomic<float> sideLoudness { -300.0f };
+    AssistantParameterState workingParameters;
 
     static constexpr int workerStopWaitMs = 10000;
 

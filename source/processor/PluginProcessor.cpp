@@ -32,6 +32,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
       presetFoldersLogged (logPresetFolders()),
       apvts (*this, nullptr, "ostrelAPVTS", createParameterLayout())
 {
+    slots.bind (apvts);
     juce::Logger::setCurrentLogger (&s_nullLogger);
 
     if (sodium_init() < 0)
@@ -41,6 +42,8 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
 
     suspendProcessing (true);
     startTimer (resumeTimerId, 1);
+
+    assistant.workingParameters.bind (apvts, balanceMeasurementSlot);
 }
 
 VorlaneAudioProcessor::~VorlaneAudioProcessor()
@@ -60,6 +63,31 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout VorlaneAudioProcessor::createParameterLayout()
 {
     return ParameterLayout::create();
+}
+
+float VorlaneAudioProcessor::readSlot (const std::atomic<float>* slot, float fallback) const noexcept
+{
+    return slot != nullptr ? assistant.workingParameters.read (slot) : fallback;
+}
+
+float VorlaneAudioProcessor::readRaw (const std::atomic<float>* slot, float fallback) noexcept
+{
+    return slot != nullptr ? slot->load (std::memory_order_relaxed) : fallback;
+}
+
+int VorlaneAudioProcessor::currentModeIndex() const noexcept
+{
+    return juce::jlimit (0, 5, juce::roundToInt (readSlot (slots.modeChoice, 0.0f)));
+}
+
+void VorlaneAudioProcessor::setModeParameters()
+{
+    const int mode = juce::roundToInt (readSlot (slots.modeChoice, 0.0f));
+    modeRelease = ModeRelease::forMode (mode);
+    safetyClipType = 6.0f;
+    hiddenTuningValues.mode = modeTuningFor (mode);
+    hiddenTuningValues.common = commonTuningForEveryMode();
+    hiddenTuningValues.balanceMeasurement = 0.0f;
 }
 
 bool VorlaneAudioProcessor::logPresetFolders()

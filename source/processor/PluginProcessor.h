@@ -4,6 +4,8 @@
 
 #include "assistant/AssistantOstrel.h"
 #include "dsp/LoudnessMeter.h"
+#include "processor/ParameterSlots.h"
+#include "processor/TuningValues.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -36,6 +38,15 @@ public:
 
     // Clears what the displays and match gain see; safe on any thread, takes no lock.
     void resetReadouts();
+
+    // A parameter as the chain sees it: the assistant's working value while its table is active.
+    float readSlot (const std::atomic<float>* slot, float fallback) const noexcept;
+    // The value behind a slot, never substituted.
+    static float readRaw (const std::atomic<float>* slot, float fallback) noexcept;
+
+    // Writes the selected limiter mode's tuning values (audio thread).
+    void setModeParameters();
+    int currentModeIndex() const noexcept;
 
     enum TimerIds
     {
@@ -72,6 +83,14 @@ public:
     std::atomic<bool> hostTransportRunning { true };
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
     float editorScale = -1.0f;
+
+    std::atomic<float> lastAppliedMode { -9999.0f };
+    std::atomic<bool> stateJustLoaded { false };
+    ModeRelease modeRelease;
+    float safetyClipType = 6.0f;
+    HiddenTuningValues hiddenTuningValues;
+    ParameterSlots slots;
+    std::atomic<float>* const balanceMeasurementSlot = &hiddenTuningValues.balanceMeasurement;
 
     LoudnessMeter inputLoudnessMeter;
 
