@@ -129,24 +129,29 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
     padded.clear();
     for (int c = 0; c < channels; ++c)
         padded.copyFrom (c, 0, input, c, 0, input.getNumSamples());
-
-    juce::AudioBuffer<float> block (channels, preparedBlockSize);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        const int length = juce::jmin (preparedBlockSize, total - start);
-        block.setSize (channels, length, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, padded, c, start, length);
-        plugin->processBlock (block, midi);
-        for (int c = 0; c < channels; ++c)
-            padded.copyFrom (c, start, block, c, 0, length);
-    }
+    renderRaw (padded);
 
     juce::AudioBuffer<float> output (channels, input.getNumSamples());
     for (int c = 0; c < channels; ++c)
         output.copyFrom (c, 0, padded, c, latency, input.getNumSamples());
     return output;
+}
+
+void HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio)
+{
+    const int channels = audio.getNumChannels();
+    juce::AudioBuffer<float> block (channels, preparedBlockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, audio.getNumSamples() - start);
+        block.setSize (channels, length, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, audio, c, start, length);
+        plugin->processBlock (block, midi);
+        for (int c = 0; c < channels; ++c)
+            audio.copyFrom (c, start, block, c, 0, length);
+    }
 }
 
 juce::var HostedPlugin::describe() const

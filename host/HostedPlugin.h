@@ -24,6 +24,9 @@ public:
     // the output lines up with the input.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
+    // Processes the buffer in place in blocks, latency and all.
+    void renderRaw (juce::AudioBuffer<float>& audio);
+
     juce::var describe() const;
 
 private:

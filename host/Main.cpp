@@ -10,6 +10,7 @@ constexpr const char* usage =
     "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
     "  brisolt-host render <bundle> <input.wav> <output.wav> [parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
+    "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
     "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n";
 
 juce::File fileArg (const juce::String& path)
@@ -87,6 +88,28 @@ int info (const juce::StringArray& args)
     return 0;
 }
 
+bool applyParameters (HostedPlugin& plugin, const juce::StringArray& args, int first, juce::String& error)
+{
+    for (int i = first; i < args.size(); ++i)
+    {
+        if (args[i].startsWith ("--"))
+        {
+            ++i;
+            continue;
+        }
+        const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
+        const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
+        if (name.isEmpty() || ! args[i].contains ("="))
+        {
+            error = "expected parameter=value, got " + args[i];
+            return false;
+        }
+        if (! plugin.setParameterFromText (name, value, error))
+            return false;
+    }
+    return true;
+}
+
 int render (const juce::StringArray& args)
 {
     if (args.size() < 4)
@@ -105,20 +128,55 @@ int render (const juce::StringArray& args)
     if (! plugin->prepare (input.getNumChannels(), rate, block, true))
         return fail ("the plug-in refused the file's channel count");
 
-    for (int i = 4; i < args.size(); ++i)
-    {
-        const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
-        const auto value = args[i].fromFirstOccurrenceOf ("=", false, false);
-        if (name.isEmpty() || ! args[i].contains ("="))
-            return fail ("expected parameter=value, got " + args[i]);
-        if (! plugin->setParameterFromText (name, value, error))
-            return fail (error);
-    }
+    if (! applyParameters (*plugin, args, 4, error))
+        return fail (error);
 
     const auto output = plugin->render (input);
     plugin->instance().releaseResources();
     if (! writeWav (fileArg (args[3]), output, rate))
         return fail ("cannot write " + args[3]);
+    return 0;
+}
+
+// Sends an impulse through the plug-in and compares where it comes out with
+// the latency the plug-in reports.
+int latency (const juce::StringArray& args)
+{
+    const double rate = option (args, "--rate", 48000.0);
+    const int block = (int) option (args, "--block", 512);
+    juce::String error;
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (plugin == nullptr)
+        return fail (error);
+    if (! plugin->prepare (2, rate, block, true) || ! applyParameters (*plugin, args, 2, error))
+        return fail (error.isEmpty() ? juce::String ("the plug-in refused stereo") : error);
+
+    // A few silent blocks let the plug-in apply the settings and report its latency.
+    juce::AudioBuffer<float> silence (2, block * 64);
+    silence.clear();
+    plugin->renderRaw (silence);
+    // Hosts learn a new latency through a message.
+    pumpMessages (100);
+    const int reported = plugin->instance().getLatencySamples();
+
+    const int impulseAt = block * 2 + 17;
+    juce::AudioBuffer<float> impulse (2, impulseAt + reported + block * 16);
+    impulse.clear();
+    impulse.setSample (0, impulseAt, 0.25f);
+    impulse.setSample (1, impulseAt, 0.25f);
+    plugin->renderRaw (impulse);
+
+    int peakAt = 0;
+    for (int i = 1; i < impulse.getNumSamples(); ++i)
+        if (std::abs (impulse.getSample (0, i)) > std::abs (impulse.getSample (0, peakAt)))
+            peakAt = i;
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("reportedLatency", reported);
+    result->setProperty ("measuredLatency", peakAt - impulseAt);
+    result->setProperty ("peak", impulse.getSample (0, peakAt));
+    std::cout << juce::JSON::toString (juce::var (result)) << std::endl;
+    plugin->instance().releaseResources();
     return 0;
 }
 
@@ -143,6 +201,8 @@ int main (int argc, char* argv[])
         return info (args);
     if (args.size() >= 2 && args[0] == "render")
         return render (args);
+    if (args.size() >= 2 && args[0] == "latency")
+        return latency (args);
     if (args.size() >= 2 && args[0] == "generate")
         return generate (args);
 

@@ -11,6 +11,8 @@ LoudnessMeter::~LoudnessMeter()
 
 void LoudnessMeter::prepare (double, int, int) {}
 
+void LoudnessMeter::copyToBuffer (const juce::dsp::AudioBlock<const float>&) {}
+
 void LoudnessMeter::run()
 {
     while (! threadShouldExit())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 // A loudness meter on its own "Loudness Meter Thread". Readers take the
 // atomics; -300 LUFS means no value yet.
@@ -11,6 +11,7 @@ public:
     ~LoudnessMeter() override;
 
     void prepare (double sampleRate, int numChannels, int maxBlockSize);
+    void copyToBuffer (const juce::dsp::AudioBlock<const float>& block);
 
     std::atomic<float> shortTermLoudness { -300.0f };
     std::atomic<float> integratedLoudness { -300.0f };

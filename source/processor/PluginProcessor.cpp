@@ -4,6 +4,7 @@
 
 #include "editor/PluginEditor.h"
 #include "presets/PresetManagerOstrel.h"
+#include "processor/OversamplerFactory.h"
 #include "processor/ParameterLayout.h"
 #include "services/ThreadStopping.h"
 
@@ -17,6 +18,26 @@ public:
 
 // Installed by every processor once its start-up lines are written; never removed.
 NullLogger s_nullLogger;
+
+float decibelsToGain (float dB) { return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; }
+
+float gainToDecibels (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
+
+bool isOn (float value) { return value != 0.0f; }
+bool isAboveHalf (float value) { return value > 0.5f; }
+
+void raiseTo (std::atomic<float>& peak, float value)
+{
+    auto current = peak.load();
+    while (value > current && ! peak.compare_exchange_weak (current, value)) {}
+}
+
+float peakDecibels (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return gainToDecibels (buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+}
+
+int exponentOf (float exponent) { return (int) exponent; }
 } // namespace
 
 juce::AudioProcessor::BusesProperties VorlaneAudioProcessor::stereoBuses()
@@ -39,6 +60,12 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
         juce::Logger::writeToLog ("sodium_init failed: encrypted settings are unavailable");
 
     currentSampleRate = 48000.0;
+    oversampledSpec.sampleRate = 48000.0;
+    lastAppliedMode = -9999.0f;
+
+    // The audio thread may start the reconfiguration timer; creating it here keeps that from allocating.
+    startTimer (reconfigureTimerId, 1000);
+    stopTimer (reconfigureTimerId);
 
     suspendProcessing (true);
     startTimer (resumeTimerId, 1);
@@ -63,31 +90,6 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout VorlaneAudioProcessor::createParameterLayout()
 {
     return ParameterLayout::create();
-}
-
-float VorlaneAudioProcessor::readSlot (const std::atomic<float>* slot, float fallback) const noexcept
-{
-    return slot != nullptr ? assistant.workingParameters.read (slot) : fallback;
-}
-
-float VorlaneAudioProcessor::readRaw (const std::atomic<float>* slot, float fallback) noexcept
-{
-    return slot != nullptr ? slot->load (std::memory_order_relaxed) : fallback;
-}
-
-int VorlaneAudioProcessor::currentModeIndex() const noexcept
-{
-    return juce::jlimit (0, 5, juce::roundToInt (readSlot (slots.modeChoice, 0.0f)));
-}
-
-void VorlaneAudioProcessor::setModeParameters()
-{
-    const int mode = juce::roundToInt (readSlot (slots.modeChoice, 0.0f));
-    modeRelease = ModeRelease::forMode (mode);
-    safetyClipType = 6.0f;
-    hiddenTuningValues.mode = modeTuningFor (mode);
-    hiddenTuningValues.common = commonTuningForEveryMode();
-    hiddenTuningValues.balanceMeasurement = 0.0f;
 }
 
 bool VorlaneAudioProcessor::logPresetFolders()
@@ -118,15 +120,415 @@ void VorlaneAudioProcessor::resetReadouts()
     assistant.sideLoudness = -300.0f;
 }
 
+float VorlaneAudioProcessor::readSlot (const std::atomic<float>* slot, float fallback) const noexcept
+{
+    return slot != nullptr ? assistant.workingParameters.read (slot) : fallback;
+}
+
+float VorlaneAudioProcessor::readRaw (const std::atomic<float>* slot, float fallback) noexcept
+{
+    return slot != nullptr ? slot->load (std::memory_order_relaxed) : fallback;
+}
+
+int VorlaneAudioProcessor::currentModeIndex() const noexcept
+{
+    return juce::jlimit (0, 5, juce::roundToInt (readSlot (slots.modeChoice, 0.0f)));
+}
+
+void VorlaneAudioProcessor::setModeParameters()
+{
+    const int mode = juce::roundToInt (readSlot (slots.modeChoice, 0.0f));
+    modeRelease = ModeRelease::forMode (mode);
+    safetyClipType = 6.0f;
+    hiddenTuningValues.mode = modeTuningFor (mode);
+    hiddenTuningValues.common = commonTuningForEveryMode();
+    hiddenTuningValues.balanceMeasurement = 0.0f;
+}
+
+//==============================================================================
+// Module settings, refreshed every block.
+
+namespace
+{
+template <typename Compressor>
+void linkModeGainComputer (Compressor& c, const ModeTuning::GainComputer& g, const CommonTuning::GainComputer& k, float releaseFactorE)
+{
+    const auto seconds = [] (float ms) { return (double) ms / 1000.0; };
+    const auto released = [releaseFactorE] (float ms) { return (double) ms / 1000.0 * releaseFactorE; };
+    c.attackTime = seconds (g.attackTime);
+    c.altReleaseTime = released (g.altReleaseTime);
+    c.releaseTime = released (g.releaseTime);
+    c.thresholdDb = g.thresholdDb;
+    c.ratio = g.ratio;
+    c.kneeDb = g.kneeDb;
+    c.makeupDb = g.makeupDb;
+    c.linearEnvelopeMix = g.linearEnvelopeMix;
+    c.adaptiveAttack = isOn (g.adaptiveAttack);
+    c.adaptiveAttackSlowTime = (float) seconds (g.adaptiveAttackSlowTime);
+    c.adaptiveAttackFastTime = (float) seconds (g.adaptiveAttackFastTime);
+    c.useAltRelease = isOn (g.useAltRelease);
+    c.holdEnabled = isOn (g.holdEnabled);
+    c.holdTime = (float) seconds (g.holdTime);
+    c.overTiming = isOn (g.overTiming);
+    c.overAttackMs = g.overAttackMs;
+    c.overReleaseMs = g.overReleaseMs;
+    c.depthRelease = isOn (g.depthRelease);
+    c.depthReleaseScale = g.depthReleaseScale;
+    c.depthReleaseMax = g.depthReleaseMax;
+    c.ratioBoost = isAboveHalf (g.ratioBoost);
+    c.ratioBoostAmount = g.ratioBoostAmount;
+
+    c.adaptiveAttackSpeedUpTime = (float) seconds (k.adaptiveAttackSpeedUpTime);
+    c.adaptiveAttackSlowDownTime = (float) seconds (k.adaptiveAttackSlowDownTime);
+    c.holdInstantAttack = isOn (k.holdInstantAttack);
+    c.depthReleaseCurve = k.depthReleaseCurve;
+    c.depthReleaseFloor = isAboveHalf (k.depthReleaseFloor);
+    c.depthReleaseMin = k.depthReleaseMin;
+    c.depthReleaseCap = isAboveHalf (k.depthReleaseCap);
+    c.autoRelease = isOn (k.autoRelease);
+    c.autoReleaseFastTime = (float) released (k.autoReleaseFastTime);
+    c.autoReleaseSlowTime = (float) released (k.autoReleaseSlowTime);
+    c.autoReleaseSlowGlide = (float) released (k.autoReleaseSlowGlide);
+    c.autoReleaseFastGlide = (float) released (k.autoReleaseFastGlide);
+    c.autoReleaseMix = k.autoReleaseMix;
+    c.autoReleaseHold = isOn (k.autoReleaseHold);
+    c.autoReleaseHoldTime = (float) released (k.autoReleaseHoldTime);
+    c.transientAttack = isOn (k.transientAttack);
+    c.transientAttackTime = (float) seconds (k.transientAttackTime);
+    c.sustainAttackTime = (float) seconds (k.sustainAttackTime);
+    c.transientAttackMix = k.transientAttackMix;
+    c.transientFastTime = (float) seconds (k.transientFastTime);
+    c.transientSlowTime = (float) seconds (k.transientSlowTime);
+    c.transientSmoothTime = (float) seconds (k.transientSmoothTime);
+    c.attackShape = (int) k.attackShape;
+}
+
+template <typename Compressor>
+void linkPreCompressor (Compressor& c, const ModeTuning::PreCompressor& p, const CommonTuning::PreCompressor& k, float releaseFactorE)
+{
+    const auto seconds = [] (float ms) { return (double) ms / 1000.0; };
+    const auto released = [releaseFactorE] (float ms) { return (double) ms / 1000.0 * releaseFactorE; };
+    c.attackTime = seconds (p.attackTime);
+    c.releaseTime = released (p.releaseTime);
+    c.ratio = p.ratio;
+    c.kneeDb = p.kneeDb;
+    c.rmsDetection = isOn (p.rmsDetection);
+    c.rmsCutoffHz = p.rmsCutoffHz;
+    c.makeupDb = p.makeupDb;
+    c.linearEnvelopeMix = p.linearEnvelopeMix;
+    c.adaptiveAttackSlowTime = (float) seconds (p.adaptiveAttackSlowTime);
+    c.adaptiveAttackFastTime = (float) seconds (p.adaptiveAttackFastTime);
+    c.adaptiveAttackSlowDownTime = (float) seconds (p.adaptiveAttackSlowDownTime);
+    c.useAltRelease = isOn (p.useAltRelease);
+    c.holdTime = (float) seconds (p.holdTime);
+    c.overAttackMs = p.overAttackMs;
+    c.overReleaseMs = p.overReleaseMs;
+    c.depthReleaseScale = p.depthReleaseScale;
+    c.depthReleaseCurve = p.depthReleaseCurve;
+    c.depthReleaseMax = p.depthReleaseMax;
+    c.ratioBoostAmount = p.ratioBoostAmount;
+    c.autoReleaseHoldTime = (float) released (p.autoReleaseHoldTime);
+    c.sustainAttackTime = (float) seconds (p.sustainAttackTime);
+    c.transientFastTime = (float) seconds (p.transientFastTime);
+    c.transientSlowTime = (float) seconds (p.transientSlowTime);
+
+    c.altReleaseTime = released (k.altReleaseTime);
+    c.thresholdDb = k.thresholdDb;
+    c.adaptiveAttack = isOn (k.adaptiveAttack);
+    c.adaptiveAttackSpeedUpTime = (float) seconds (k.adaptiveAttackSpeedUpTime);
+    c.holdEnabled = isOn (k.holdEnabled);
+    c.holdInstantAttack = isOn (k.holdInstantAttack);
+    c.overTiming = isOn (k.overTiming);
+    c.depthRelease = isOn (k.depthRelease);
+    c.depthReleaseFloor = isAboveHalf (k.depthReleaseFloor);
+    c.depthReleaseMin = k.depthReleaseMin;
+    c.depthReleaseCap = isAboveHalf (k.depthReleaseCap);
+    c.ratioBoost = isAboveHalf (k.ratioBoost);
+    c.autoRelease = isOn (k.autoRelease);
+    c.autoReleaseFastTime = (float) released (k.autoReleaseFastTime);
+    c.autoReleaseSlowTime = (float) released (k.autoReleaseSlowTime);
+    c.autoReleaseSlowGlide = (float) released (k.autoReleaseSlowGlide);
+    c.autoReleaseFastGlide = (float) released (k.autoReleaseFastGlide);
+    c.autoReleaseMix = k.autoReleaseMix;
+    c.autoReleaseHold = isOn (k.autoReleaseHold);
+    c.transientAttack = isOn (k.transientAttack);
+    c.transientAttackTime = (float) seconds (k.transientAttackTime);
+    c.transientAttackMix = k.transientAttackMix;
+    c.transientSmoothTime = (float) seconds (k.transientSmoothTime);
+    c.attackShape = (int) k.attackShape;
+}
+
+int samplesFor (float milliseconds, double sampleRate) { return (int) ((double) milliseconds / 1000.0 * sampleRate); }
+
+int latencyPadFor (double limiterRate, double hostRate, int lookAheadSamples, int firstStageLookAhead)
+{
+    int ratio = juce::roundToInt (limiterRate / std::max (hostRate, 1.0));
+    if (ratio < 2)
+        ratio = 1;
+    const int pad = std::max (0, (int) (limiterRate * 0.00030000001192092896) - lookAheadSamples);
+    const int rounded = std::max (0, ratio * juce::roundToInt ((double) pad / ratio));
+    // Make the limiter's whole delay a whole number of host samples, or the
+    // reported latency would miss the real one by a fraction of a sample.
+    const int total = lookAheadSamples + rounded + firstStageLookAhead;
+    return rounded + (ratio - total % ratio) % ratio;
+}
+} // namespace
+
+void VorlaneAudioProcessor::linkParametersToModules()
+{
+    const float release = readSlot (slots.release, 2.0f);
+    const float E = releaseFactor (release, modeRelease);
+    const float clampedRelease = juce::jlimit (0.0f, 10.0f, std::isfinite (release) ? release : 0.1919192f);
+    const auto& mode = hiddenTuningValues.mode;
+    const auto& common = hiddenTuningValues.common;
+    const double limiterRate = oversampledSpec.sampleRate;
+    const double hostRate = currentSampleRate.load();
+    const float link = readSlot (slots.stereoLink, 0.0f) / 100.0f;
+
+    linkModeGainComputer (mainLimiter.gainComputer, mode.gainComputer, common.gainComputer, E);
+    linkPreCompressor (mainLimiter.preCompressor, mode.preCompressor, common.preCompressor, E);
+    for (auto* c : { &mainLimiter.gainComputer, &mainLimiter.preCompressor })
+    {
+        c->stereoLink = link;
+        c->rangeDb = 1000.0;
+    }
+    mainLimiter.stereoLink = link;
+    mainLimiter.clipDetectorOffset = isOn (mode.clipDetectorOffset);
+    mainLimiter.preCompressorBypassed = isAboveHalf (mode.preCompressorBypassed);
+    float blend = mode.clipPathBlend;
+    if (clampedRelease < 0.1f)
+        blend = (blend - 1.0f) * clampedRelease / 0.1f + 1.0f;
+    mainLimiter.clipPathBlend = juce::jlimit (0.0f, 1.0f, blend);
+    mainLimiter.lookAheadSamples = samplesFor (mode.mainLookAheadMs, limiterRate);
+    mainLimiter.preCompressor.lookAheadSamples = samplesFor (common.preCompressor.lookAheadMs, limiterRate);
+    mainLimiter.latencyPadSamples = latencyPadFor (limiterRate, hostRate, mainLimiter.lookAheadSamples,
+                                                   std::max (0, mainLimiter.preCompressor.lookAheadSamples));
+
+    const auto& tp = common.truePeak;
+    auto& tpc = truePeakLimiter.gainComputer;
+    truePeakLimiter.stereoLink = processChannels >= 2 ? hiddenTuningValues.truePeakStereoLinkPercent / 100.0f : 1.0f;
+    truePeakLimiter.lookAheadSamples = samplesFor (tp.lookAheadMs, hostRate);
+    tpc.attackTime = tp.lookAheadMs / 1000.0;
+    tpc.holdTime = tp.lookAheadMs / 1000.0f;
+    tpc.ratio = 1000.0;
+    tpc.kneeDb = 0.0;
+    tpc.stereoLink = 1.0;
+    tpc.rangeDb = 1000.0;
+    tpc.adaptiveAttack = false;
+    tpc.holdEnabled = true;
+    tpc.holdInstantAttack = true;
+    tpc.altReleaseTime = tp.altReleaseTime / 1000.0;
+    tpc.releaseTime = tp.releaseTime / 1000.0;
+    tpc.thresholdDb = tp.thresholdDb;
+    tpc.makeupDb = tp.makeupDb;
+    tpc.linearEnvelopeMix = tp.linearEnvelopeMix;
+    tpc.useAltRelease = isOn (tp.useAltRelease);
+
+    softSaturator.curveType = (int) readSlot (slots.softSatMode, 0.0f);
+    safetyClipper.curveType = (int) safetyClipType;
+}
+
+//==============================================================================
+// Preparation and reconfiguration
+
+int VorlaneAudioProcessor::oversamplingExponentFromParameter() const
+{
+    if (maxOversamplingOffline && isNonRealtime())
+        return 5;
+    return juce::jlimit (0, 5, juce::roundToInt (readRaw (slots.oversampling, 0.0f)));
+}
+
 void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    juce::Logger::writeToLog ("prepareToPlay called");
     currentSampleRate = sampleRate;
     currentBlockSize = samplesPerBlock;
-    processChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
     hasBeenPrepared = true;
+    processChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
+
+    const int n = oversamplingExponentFromParameter();
+    oversamplingExponent = (float) n;
+    const int factor = 1 << n;
+    oversampledSpec = { sampleRate * factor, (juce::uint32) (samplesPerBlock * factor), (juce::uint32) processChannels.load() };
+    baseSpec = { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) processChannels.load() };
+
+    const int gainRampSteps = (int) std::floor (0.02 * sampleRate);
+    for (auto* smoother : { &inputGainSmoother, &outputGainSmoother })
+    {
+        smoother->reset (gainRampSteps);
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+    }
+
+    prepareBypassAndMatchGain (sampleRate);
+
+    for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
+        if (! meter->isThreadRunning())
+            meter->startThread();
+
+    {
+        const juce::ScopedLock rebuilding (rebuildLock);
+        linkParametersToModules();
+        setBuffers (samplesPerBlock * factor, sampleRate * factor, processChannels);
+        setOversampling ((float) n);
+        linkParametersToModules();
+        reportLatency (getProcessingLatencyInSamples());
+    }
+
+    for (const auto& folder : PresetManagerOstrel::getPresetSubfolders())
+        juce::Logger::writeToLog ("Preset subfolder: " + folder.getFullPathName());
+
+    if (sodium_init() < 0)
+        juce::Logger::writeToLog ("libsodium failed");
+    else
+        juce::Logger::writeToLog ("libsodium version: " + juce::String (sodium_version_string()));
 }
 
 void VorlaneAudioProcessor::releaseResources() {}
+
+void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double oversampledSampleRate, int channels)
+{
+    oversampledSpec = { oversampledSampleRate, (juce::uint32) oversampledBlockSize, (juce::uint32) channels };
+    baseSpec.numChannels = (juce::uint32) channels;
+
+    mainLimiter.setContext (oversampledSpec, false);
+    truePeakLimiter.setContext (baseSpec, true);
+
+    const double hostRate = currentSampleRate.load();
+    const int hostBlock = std::max (1, currentBlockSize.load());
+    outputLoudnessMeter.prepare (hostRate, channels, hostBlock);
+    inputLoudnessMeter.prepare (hostRate, channels, hostBlock);
+
+    mainLimiter.reset();
+    truePeakLimiter.reset();
+
+    const int oversampledBlock = std::max (1, (int) oversampledBlockSize);
+    if (gainReductionBuffer.getNumChannels() != 3 || gainReductionBuffer.getNumSamples() != oversampledBlock)
+        gainReductionBuffer.setSize (3, oversampledBlock);
+    gainReductionBuffer.clear();
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != hostBlock)
+        dryBuffer.setSize (channels, hostBlock);
+    dryBuffer.clear();
+
+    dryDelayLine.prepare (baseSpec);
+    dryDelayLine.reset();
+
+    gainReductionDelayLine.prepare ({ oversampledSampleRate, (juce::uint32) oversampledBlock, 2 });
+    gainReductionDelayLine.reset();
+}
+
+void VorlaneAudioProcessor::setOversampling (float exponent)
+{
+    juce::Logger::writeToLog ("setOversampling called with: " + juce::String (exponent));
+    const int channels = processChannels >= 2 ? 2 : 1;
+    const auto blockSize = (size_t) std::max (1, currentBlockSize.load());
+
+    oversampler = makeHalfBandOversampler (channels, exponentOf (exponent), false, true);
+    oversampler->initProcessing (blockSize);
+
+    truePeakOversampler = makeHalfBandOversampler (channels, 3, true, false);
+    truePeakOversampler->reset();
+    truePeakOversampler->initProcessing (blockSize);
+}
+
+int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
+{
+    const int ratio = std::max (1, (int) (oversampledSpec.sampleRate / currentSampleRate.load()));
+    int latency = oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
+
+    latency += (mainLimiter.lookAheadSamples + mainLimiter.latencyPadSamples
+                + std::max (0, mainLimiter.preCompressor.lookAheadSamples)) / ratio;
+
+    if (isOn (readRaw (slots.truePeakAware, 0.0f)))
+        latency = (int) ((float) (latency + truePeakLimiter.lookAheadSamples) + truePeakLimiter.oversampler.getLatencyInSamples());
+    return latency;
+}
+
+void VorlaneAudioProcessor::reportLatency (int latency)
+{
+    setLatencySamples (latency);
+    dryDelayLine.setDelay ((float) juce::jlimit (0, maxDryDelaySamples, latency));
+}
+
+void VorlaneAudioProcessor::rebuildChain (int exponent)
+{
+    const int factor = 1 << exponent;
+    oversamplingExponent = (float) exponent;
+    // The modules' delays depend on the new rate; link before and after, as preparation does.
+    oversampledSpec.sampleRate = currentSampleRate * factor;
+    linkParametersToModules();
+    setBuffers (currentBlockSize * factor, currentSampleRate * factor, processChannels);
+    setOversampling ((float) exponent);
+    linkParametersToModules();
+}
+
+void VorlaneAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    if (! hasBeenPrepared)
+        return;
+
+    const juce::ScopedLock rebuilding (rebuildLock);
+    const int n = oversamplingExponentFromParameter();
+    if (n == exponentOf (oversamplingExponent))
+        return;
+    rebuildChain (n);
+    reportLatency (getProcessingLatencyInSamples());
+}
+
+void VorlaneAudioProcessor::requestReconfiguration()
+{
+    if (! isTimerRunning (reconfigureTimerId))
+        startTimer (reconfigureTimerId, 1);
+}
+
+void VorlaneAudioProcessor::timerCallback (int timerId)
+{
+    if (timerId == resumeTimerId)
+    {
+        if (! isShuttingDown)
+        {
+            suspendProcessing (false);
+            fadeInRequested = true;
+        }
+        stopTimer (resumeTimerId);
+        return;
+    }
+    if (timerId != reconfigureTimerId)
+        return;
+
+    // Let the muted input push what the chain still holds out to the host before
+    // cutting it off, so the suspension is silent; a host that stopped calling gets a bound.
+    if (mutedSamples < getLatencySamples() + 1 && ++drainWaitTicks < maxDrainWaitTicks)
+        return;
+    drainWaitTicks = 0;
+
+    suspendProcessing (true);
+    {
+        const juce::ScopedLock rebuilding (rebuildLock);
+        if (latencyChangePending)
+        {
+            reportLatency (getProcessingLatencyInSamples());
+            latencyChangePending = false;
+            startTimer (resumeTimerId, 1);
+        }
+        if (oversamplingChangePending)
+        {
+            rebuildChain (oversamplingExponentFromParameter());
+            // Reported with the rebuild, so the change needs one suspension, not two.
+            reportLatency (getProcessingLatencyInSamples());
+            latencyChangePending = false;
+            oversamplingChangePending = false;
+            hasBeenPrepared = true;
+            startTimer (resumeTimerId, 2);
+        }
+    }
+    stopTimer (reconfigureTimerId);
+    if (! isTimerRunning (resumeTimerId) && ! isShuttingDown)
+        startTimer (resumeTimerId, 1);
+}
+
+//==============================================================================
+// The chain
 
 bool VorlaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -142,7 +544,562 @@ void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // Hosts may send more than they announced: process in pieces the chain was sized for.
+    const int chunkSize = std::max (1, currentBlockSize.load());
+    const int channels = juce::jmin (buffer.getNumChannels(), 2);
+    for (int start = 0; start < buffer.getNumSamples(); start += chunkSize)
+    {
+        const int length = std::min (chunkSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), channels, start, length);
+        if (buffer.hasBeenCleared())
+            chunk.clear();
+        processChunk (chunk);
+    }
+    if (buffer.getNumSamples() == 0)
+        processChunk (buffer);
 }
+
+void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
+    if (! handleHousekeeping (buffer))
+        return;
+
+    measureInput (buffer);
+
+    applyWidth (buffer);
+    processOversampled (buffer);
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    safetyClipper.process (block, 1.0f);
+
+    applyTruePeakLimiter (buffer);
+    applyOutputGain (buffer);
+
+    applyBypassMatchAndReadouts (buffer);
+}
+
+bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer)
+{
+    processChannels = buffer.getNumChannels() >= 2 ? 2 : 1;
+    if ((juce::uint32) processChannels.load() != baseSpec.numChannels || oversampler == nullptr
+        || truePeakOversampler == nullptr || buffer.getNumSamples() > dryBuffer.getNumSamples())
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return false;
+    }
+
+    sanitiseInput (buffer);
+    applyInputFades (buffer);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, buffer.getNumSamples());
+
+    refreshLimiterMode();
+    handleOversamplingChange();
+    linkParametersToModules();
+    handleLatencyChange();
+    return true;
+}
+
+void VorlaneAudioProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer)
+{
+    // One NaN or infinity would otherwise stay in the filter and envelope states for good,
+    // and denormals would pass the dry path untouched.
+    if (buffer.hasBeenCleared())
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]) || std::abs (samples[i]) < std::numeric_limits<float>::min())
+                samples[i] = 0.0f;
+    }
+}
+
+int VorlaneAudioProcessor::matchGainHoldAfterChange() const
+{
+    if (! isOn (readSlot (slots.matchGainButton, 0.0f)))
+        return matchGainHoldBlocks;
+    const double rate = currentSampleRate.load();
+    const int block = currentBlockSize.load();
+    return rate > 0 && block > 0 ? (int) (3.0 * rate / block) : 128;
+}
+
+void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const bool canScale = buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared();
+    // A fade-in starts from silence anyway; muting first would only add a silent block.
+    if (inputMuted && canScale && ! fadeInRequested)
+        buffer.applyGain (0.0f);
+    if (fadeOutRequested.exchange (false))
+    {
+        if (canScale && n > 0)
+            buffer.applyGainRamp (0, n, 1.0f, 0.0f);
+        inputMuted = true;
+        mutedSamples = -n;
+    }
+    if (fadeInRequested.exchange (false))
+    {
+        if (canScale && n > 0)
+            buffer.applyGainRamp (0, n, 0.0f, 1.0f);
+        inputMuted = false;
+    }
+    mutedSamples = inputMuted ? mutedSamples + n : 0;
+}
+
+void VorlaneAudioProcessor::refreshLimiterMode()
+{
+    const int mode = currentModeIndex();
+    if (stateJustLoaded.exchange (false))
+    {
+        setModeParameters();
+        lastAppliedMode = (float) mode;
+    }
+    else if (mode != (int) lastAppliedMode.load())
+    {
+        lastAppliedMode = (float) mode;
+        driveMeterState[0] = 0.0f;
+        driveMeterState[1] = 0.0f;
+        setModeParameters();
+    }
+}
+
+void VorlaneAudioProcessor::handleOversamplingChange()
+{
+    const int e = oversamplingExponentFromParameter();
+    if (e == exponentOf (oversamplingExponent))
+        return;
+
+    if (isNonRealtime())
+    {
+        matchGainHoldBlocks = matchGainHoldAfterChange();
+        const juce::ScopedLock rebuilding (rebuildLock);
+        rebuildChain (e);
+        reportLatency (getProcessingLatencyInSamples());
+        return;
+    }
+    if (oversamplingChangePending)
+        return;
+    matchGainHoldBlocks = matchGainHoldAfterChange();
+    oversamplingChangePending = true;
+    fadeOutBeforeReconfiguring();
+    requestReconfiguration();
+}
+
+void VorlaneAudioProcessor::handleLatencyChange()
+{
+    const int latency = getProcessingLatencyInSamples();
+    if (latency == getLatencySamples())
+        return;
+    if (isNonRealtime())
+    {
+        reportLatency (latency);
+        return;
+    }
+    latencyChangePending = true;
+    fadeOutBeforeReconfiguring();
+    requestReconfiguration();
+}
+
+void VorlaneAudioProcessor::fadeOutBeforeReconfiguring()
+{
+    if (! inputMuted && ! fadeOutRequested)
+        fadeOutRequested = true;
+}
+
+void VorlaneAudioProcessor::measureInput (const juce::AudioBuffer<float>& buffer)
+{
+    const bool cleared = buffer.hasBeenCleared();
+    const float left = cleared ? -100.0f : peakDecibels (buffer, 0);
+    const float right = cleared ? -100.0f : (buffer.getNumChannels() < 2 ? left : peakDecibels (buffer, 1));
+    raiseTo (levelMeterPeakDb[0], left);
+    raiseTo (levelMeterPeakDb[1], right);
+}
+
+void VorlaneAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() < 2 || buffer.getNumSamples() == 0)
+        return;
+    const float sideGain = isOn (readRaw (slots.widthBypassed, 0.0f)) ? 1.0f
+                                                                         : decibelsToGain (readSlot (slots.width, 0.0f) * 4.392f / 10.0f);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float mid = 0.5f * (left[i] + right[i]);
+        const float side = 0.5f * (left[i] - right[i]) * sideGain;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+void VorlaneAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer)
+{
+    juce::dsp::AudioBlock<float> hostBlock (buffer);
+    auto block = oversampler->processSamplesUp (hostBlock);
+    const int N = (int) block.getNumSamples();
+
+    const float inputTarget = decibelsToGain (readSlot (slots.threshold, 0.0f));
+    if (! juce::approximatelyEqual (inputTarget, inputGainSmoother.getTargetValue()))
+        inputGainSmoother.setTargetValue (inputTarget);
+    for (int i = 0; i < N; ++i)
+    {
+        const float gain = inputGainSmoother.getNextValue();
+        for (size_t c = 0; c < block.getNumChannels(); ++c)
+            block.getChannelPointer (c)[i] *= gain;
+    }
+
+    const bool stopped = hostIsStopped();
+    mainLimiter.hostStopped = stopped;
+    mainLimiter.process (block, &gainReductionBuffer);
+    updateDriveReadout (N, stopped);
+
+    if (! isOn (readRaw (slots.softSatBypassed, 0.0f)))
+        softSaturator.process (block, readSlot (slots.softSat, 0.0f) * 1.01f / 40.0f);
+
+    oversampler->processSamplesDown (hostBlock);
+}
+
+void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hostStopped)
+{
+    const float D = mainLimiter.drive;
+    const bool bypassed = isAboveHalf (readRaw (slots.globalBypassed, 0.0f));
+    const int mode = (int) lastAppliedMode.load();
+    const double rate = oversampledSpec.sampleRate;
+    const double t = oversampledSamples > 0 && rate > 0 ? oversampledSamples / rate : 0.0;
+    const auto decay = [t] (double tau) { return t > 0.0 ? (float) std::exp (-t / tau) : 0.0f; };
+
+    if (mode >= 3)
+    {
+        driveLevel = bypassed ? 0.0f : D;
+        driveMeterState[0] = 0.0f;
+        return;
+    }
+    if (bypassed)
+    {
+        driveMeterState[0] = 0.0f;
+        driveMeterState[1] = juce::jlimit (0.0f, 1000.0f, driveMeterState[1] * decay (0.65));
+        driveLevel = driveMeterState[1].load();
+        return;
+    }
+
+    float total = 0.0f;
+    if (hostStopped)
+    {
+        driveMeterState[0] = driveMeterState[0] * decay (0.65);
+        total = std::min (1000.0f, D + driveMeterState[0]);
+    }
+    else
+    {
+        float P = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < oversampledSamples; ++i)
+            {
+                const float v = gainReductionBuffer.getSample (c, i);
+                if (v > 0.000001f)
+                    P = std::max (P, std::max (-100.0f, 20.0f * std::log10 (v)));
+            }
+        float w = 0.0f;
+        if (P > 2.0f)
+        {
+            const float u = juce::jlimit (0.0f, 1.0f, (P - 2.0f) / 2.0f);
+            const float s = u * u * (3.0f - 2.0f * u);
+            float r = readSlot (slots.release, 2.0f);
+            r = juce::jlimit (0.0f, 10.0f, std::isfinite (r) ? r : 2.0f);
+            const float f = 0.5f + 0.5f * std::min (7.0f, std::pow (1.35f / (r + 0.35f), 1.75f));
+            const float k = mode <= 0 ? 0.8f : (mode == 1 ? 0.9f : 1.0f);
+            w = k * f * s * (88.0f * (P - 2.0f) + 14.0f);
+        }
+        const float accumulated = driveMeterState[0];
+        const float next = accumulated < w ? w : w + (accumulated - w) * decay (0.5);
+        const float a = std::min (1000.0f, next);
+        total = D + a;
+        driveMeterState[0] = total > 1000.0f ? 1000.0f * a / total : a;
+    }
+
+    const float target = 0.375f * std::min (total, 1000.0f);
+    const float q = driveMeterState[1] < target ? decay (0.2) : decay (0.65);
+    driveMeterState[1] = juce::jlimit (0.0f, 1000.0f, (1.0f - q) * target + q * driveMeterState[1]);
+    driveLevel = driveMeterState[1].load();
+}
+
+void VorlaneAudioProcessor::applyTruePeakLimiter (juce::AudioBuffer<float>& buffer)
+{
+    if (! isOn (readRaw (slots.truePeakAware, 0.0f)))
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::isnan (samples[i]))
+                samples[i] = 0.0000001f;
+    }
+    juce::dsp::AudioBlock<float> block (buffer);
+    truePeakLimiter.process (block);
+}
+
+void VorlaneAudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer)
+{
+    const float target = decibelsToGain (readRaw (slots.output, 0.0f));
+    if (! juce::approximatelyEqual (target, outputGainSmoother.getTargetValue()))
+        outputGainSmoother.setTargetValue (target);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float gain = outputGainSmoother.getNextValue();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.getWritePointer (c)[i] *= gain;
+    }
+}
+
+bool VorlaneAudioProcessor::hostIsStopped()
+{
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            return ! position->getIsPlaying();
+    return false;
+}
+
+//==============================================================================
+// Bypass crossfade, match gain and readouts
+
+bool VorlaneAudioProcessor::isBypassed() const
+{
+    return isAboveHalf (readRaw (slots.globalBypassed, 0.0f));
+}
+
+bool VorlaneAudioProcessor::matchGainIsOn() const
+{
+    return isOn (readSlot (slots.matchGainButton, 0.0f));
+}
+
+float VorlaneAudioProcessor::matchGainStartValue() const
+{
+    if (! matchGainIsOn())
+        return 1.0f;
+    float g = matchGainSmoother.getCurrentValue() > 0.0f ? matchGainSmoother.getCurrentValue()
+                                                          : (savedMatchGain > 0.0f ? savedMatchGain : 1.0f);
+    return g < 0.000001f ? 0.000001f : std::min (1.0f, g);
+}
+
+void VorlaneAudioProcessor::prepareBypassAndMatchGain (double sampleRate)
+{
+    const float g = matchGainStartValue();
+    matchGainSmoother.reset ((int) std::floor (0.08 * sampleRate));
+    matchGainSmoother.setCurrentAndTargetValue (g);
+    bypassCrossfadeSmoother.reset ((int) std::floor (0.015 * sampleRate));
+
+    const bool bypassed = isBypassed();
+    lastBypassed = bypassed;
+    bypassCrossfadeState = bypassed ? 2 : 0;
+    bypassCrossfadeSmoother.setCurrentAndTargetValue (bypassed ? 1.0f : 0.0f);
+
+    savedMatchGain = g;
+    crossfadeHoldBlocks = 0;
+    if (! matchGainIsOn())
+        matchGainHoldBlocks = 0;
+    else if (g > 0.0f)
+        matchGainEstimate = 1.0f / g;
+    metersWereLive = false;
+    lastBypassedForTruePeak = bypassed;
+}
+
+void VorlaneAudioProcessor::applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer)
+{
+    const bool bypassed = isBypassed();
+    const bool matchOn = matchGainIsOn();
+    if (bypassed != lastBypassed)
+    {
+        lastBypassed = bypassed;
+        savedMatchGain = std::max (matchGainSmoother.getCurrentValue(), 0.0f);
+        if (! matchOn)
+            savedMatchGain = 1.0f;
+        matchGainSmoother.setCurrentAndTargetValue (savedMatchGain);
+        bypassCrossfadeSmoother.setTargetValue (bypassed ? 1.0f : 0.0f);
+        bypassCrossfadeState = bypassed ? 1 : 3;
+    }
+    if (bypassed != lastBypassedForTruePeak)
+    {
+        truePeakMaxDb = -100.0f;
+        truePeakMaxLinear = 0.0f;
+    }
+    lastBypassedForTruePeak = bypassed;
+
+    juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
+                                           (size_t) buffer.getNumSamples());
+    juce::dsp::ProcessContextReplacing<float> dryContext (dryBlock);
+    dryDelayLine.process (dryContext);
+
+    outputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
+    const bool running = followTransport();
+    if (crossfadeHoldBlocks > 0)
+        --crossfadeHoldBlocks;
+
+    const bool canUpdate = running && matchGainHoldBlocks == 0 && ! bypassed && crossfadeHoldBlocks == 0
+                        && bypassCrossfadeState != 1 && bypassCrossfadeState != 3;
+    updateMatchGainEstimate (canUpdate);
+    updateMatchGainTarget (canUpdate, running);
+    mixWithDry (buffer);
+
+    if ((bypassCrossfadeState == 1 || bypassCrossfadeState == 3) && ! bypassCrossfadeSmoother.isSmoothing())
+    {
+        if (bypassCrossfadeState == 3)
+        {
+            const double rate = currentSampleRate.load();
+            const int block = currentBlockSize.load();
+            crossfadeHoldBlocks = rate > 0 && block > 0 ? (int) (0.12 * rate / block) : 4;
+        }
+        bypassCrossfadeState = bypassCrossfadeState == 3 ? 0 : 2;
+    }
+
+    publishOutputPeaks (buffer);
+    publishGainReduction (buffer.getNumChannels(), buffer.getNumSamples());
+    publishTruePeak (buffer, running);
+}
+
+bool VorlaneAudioProcessor::followTransport()
+{
+    if (hostIsStopped())
+    {
+        hostTransportRunning = false;
+        resetReadouts();
+        metersWereLive = false;
+        return false;
+    }
+    hostTransportRunning = true;
+    inputShortTermLoudness = inputLoudnessMeter.shortTermLoudness.load();
+    outputShortTermLoudness = outputLoudnessMeter.shortTermLoudness.load();
+    // Kept current so what is reported after the assistant's run is the output's loudness, not a placeholder.
+    outputIntegratedLoudness = outputLoudnessMeter.integratedLoudness.load();
+    if (! metersWereLive)
+    {
+        const double rate = currentSampleRate.load();
+        const int block = currentBlockSize.load();
+        matchGainHoldBlocks = std::max (matchGainHoldBlocks, rate > 0 && block > 0 ? (int) (0.22 * rate / block) : 8);
+    }
+    metersWereLive = true;
+    if (matchGainHoldBlocks > 0)
+        --matchGainHoldBlocks;
+    return true;
+}
+
+void VorlaneAudioProcessor::updateMatchGainEstimate (bool canUpdate)
+{
+    const float input = inputShortTermLoudness.load();
+    const float output = outputShortTermLoudness.load();
+    if (! canUpdate || input <= -100.0f || output <= -100.0f)
+        return;
+    const float d = output - input;
+    const float r = d > -100.0f ? std::pow (10.0f, d / 20.0f) : 0.0f;
+    matchGainEstimate = r > matchGainEstimate ? 0.97f * r + 0.03f * matchGainEstimate
+                                              : 0.55f * r + 0.45f * matchGainEstimate;
+}
+
+void VorlaneAudioProcessor::updateMatchGainTarget (bool canUpdate, bool running)
+{
+    if (isBypassed())
+    {
+        matchGainSmoother.setCurrentAndTargetValue (savedMatchGain);
+        return;
+    }
+    const float target = matchGainIsOn() ? 1.0f / std::max (1.0f, matchGainEstimate) : 1.0f;
+    if (canUpdate)
+    {
+        matchGainSmoother.setTargetValue (target);
+        savedMatchGain = target;
+    }
+    else if (bypassCrossfadeState == 1 || bypassCrossfadeState == 3)
+        matchGainSmoother.setCurrentAndTargetValue (savedMatchGain);
+    else if (! running)
+        matchGainSmoother.setCurrentAndTargetValue (matchGainSmoother.getCurrentValue());
+}
+
+void VorlaneAudioProcessor::mixWithDry (juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float g = matchGainSmoother.getNextValue();
+        const float dryShare = bypassCrossfadeSmoother.getNextValue();
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            out[i] = out[i] * g * (1.0f - dryShare) + dryBuffer.getSample (c, i) * dryShare;
+        }
+    }
+}
+
+void VorlaneAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& buffer)
+{
+    const float left = peakDecibels (buffer, 0);
+    const float right = buffer.getNumChannels() > 1 ? peakDecibels (buffer, 1) : left;
+    raiseTo (levelMeterPeakDb[2], left);
+    raiseTo (levelMeterPeakDb[3], right);
+}
+
+void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamples)
+{
+    const int N = (int) oversampler->getOversamplingFactor() * hostSamples;
+    const int delay = juce::jlimit (0, maxGainReductionDelaySamples,
+                                    juce::roundToInt ((double) oversampler->getOversamplingFactor() * oversampler->getLatencyInSamples()));
+    gainReductionDelayLine.setDelay ((float) delay);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* divisors = gainReductionBuffer.getWritePointer (c);
+        for (int i = 0; i < N; ++i)
+        {
+            gainReductionDelayLine.pushSample (c, divisors[i]);
+            divisors[i] = gainReductionDelayLine.popSample (c);
+        }
+    }
+
+    const int exponent = exponentOf (oversamplingExponent);
+    if (gainReductionWindowSamples >= 100000 * (1 << exponent))
+    {
+        maxGainReductionDb = 0.0f;
+        gainReductionWindowSamples = 0;
+    }
+    gainReductionWindowSamples += N;
+
+    float blockMax[2] { -1.0f, -1.0f };
+    for (int i = 0; i < N; ++i)
+    {
+        const float g0 = gainToDecibels (gainReductionBuffer.getSample (0, i));
+        const float g1 = hostChannels > 1 ? gainToDecibels (gainReductionBuffer.getSample (1, i)) : g0;
+        if (std::max (g0, g1) > maxGainReductionDb.load())
+            maxGainReductionDb = std::max (g0, g1);
+        blockMax[0] = std::max (blockMax[0], g0);
+        blockMax[1] = std::max (blockMax[1], g1);
+    }
+    raiseTo (gainReductionPeakDb[0], blockMax[0]);
+    raiseTo (gainReductionPeakDb[1], blockMax[1]);
+}
+
+void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running)
+{
+    juce::dsp::AudioBlock<float> block (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
+                                        (size_t) buffer.getNumChannels(), (size_t) buffer.getNumSamples());
+    auto upsampled = truePeakOversampler->processSamplesUp (block);
+    float peak = 0.0f;
+    for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
+        peak = std::max (peak, juce::FloatVectorOperations::findMaximum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
+    for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
+        peak = std::max (peak, -juce::FloatVectorOperations::findMinimum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
+
+    if (running)
+    {
+        truePeakMaxLinear = std::max (truePeakMaxLinear.load(), peak);
+        truePeakMaxDb = gainToDecibels (truePeakMaxLinear);
+    }
+    else
+    {
+        truePeakMaxDb = -100.0f;
+        truePeakMaxLinear = 0.0f;
+    }
+}
+
+//==============================================================================
 
 juce::AudioProcessorParameter* VorlaneAudioProcessor::getBypassParameter() const
 {
@@ -165,16 +1122,6 @@ void VorlaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (apvts.state.getType()))
             apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-void VorlaneAudioProcessor::timerCallback (int timerId)
-{
-    if (timerId == resumeTimerId)
-    {
-        stopTimer (resumeTimerId);
-        if (! isShuttingDown)
-            suspendProcessing (false);
-    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

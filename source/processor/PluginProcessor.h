@@ -1,9 +1,12 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include "assistant/AssistantOstrel.h"
+#include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
+#include "dsp/SoftSaturation.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
 
@@ -23,6 +26,7 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
@@ -47,6 +51,12 @@ public:
     // Writes the selected limiter mode's tuning values (audio thread).
     void setModeParameters();
     int currentModeIndex() const noexcept;
+    // Copies parameters and tuning values into the modules' settings.
+    void linkParametersToModules();
+
+    void setBuffers (double oversampledBlockSize, double oversampledSampleRate, int channels);
+    void setOversampling (float exponent);
+    int getProcessingLatencyInSamples() const;
 
     enum TimerIds
     {
@@ -72,33 +82,112 @@ public:
     std::atomic<int> processChannels { 2 };
     std::atomic<bool> isShuttingDown { false };
     std::atomic<bool> hasBeenPrepared { false };
+    juce::dsp::ProcessSpec oversampledSpec { 48000.0, 0, 0 };
+    juce::dsp::ProcessSpec baseSpec { 48000.0, 0, 0 };
     std::atomic<float> outputShortTermLoudness { -300.0f };
     std::atomic<float> outputIntegratedLoudness { -300.0f };
+    std::atomic<float> maxGainReductionDb { 0.0f };
     std::atomic<float> truePeakMaxDb { -100.0f };
     std::atomic<float> truePeakMaxLinear { -300.0f };
     std::atomic<float> driveLevel { 0.0f };
+    std::atomic<float> gainReductionPeakDb[2] { 0.0f, 0.0f };
+    std::atomic<bool> hostTransportRunning { true };
+    std::atomic<bool> maxOversamplingOffline { false };
+    std::atomic<bool> oversamplingChangePending { false };
+    std::atomic<bool> latencyChangePending { false };
+    std::atomic<bool> fadeOutRequested { false };
+    std::atomic<bool> fadeInRequested { false };
+    std::atomic<bool> inputMuted { false };
+    std::atomic<float> oversamplingExponent { 0.0f };
+    std::atomic<float> lastAppliedMode { -9999.0f };
+    ModeRelease modeRelease;
+    std::atomic<bool> stateJustLoaded { false };
+    float editorScale = -1.0f;
     std::atomic<float> levelMeterPeakDb[4] { -300.0f, -300.0f, -300.0f, -300.0f };
     std::atomic<uint8_t> abCurrentSlot { 1 };
+    std::unique_ptr<juce::dsp::Oversampling<float>> truePeakOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int gainReductionWindowSamples = 0;
     std::atomic<float> inputShortTermLoudness { -70.0f };
-    std::atomic<bool> hostTransportRunning { true };
+    float matchGainEstimate = 1.0f;
+    int matchGainHoldBlocks = 0;
+    int crossfadeHoldBlocks = 0;
+    bool metersWereLive = false;
+    bool lastBypassedForTruePeak = false;
+    bool lastBypassed = false;
+    int bypassCrossfadeState = 0;
+    float savedMatchGain = 1.0f;
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
-    float editorScale = -1.0f;
 
-    std::atomic<float> lastAppliedMode { -9999.0f };
-    std::atomic<bool> stateJustLoaded { false };
-    ModeRelease modeRelease;
-    float safetyClipType = 6.0f;
-    HiddenTuningValues hiddenTuningValues;
-    ParameterSlots slots;
-    std::atomic<float>* const balanceMeasurementSlot = &hiddenTuningValues.balanceMeasurement;
-
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelayLine { maxDryDelaySamples };
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> gainReductionDelayLine { maxGainReductionDelaySamples };
+    juce::AudioBuffer<float> gainReductionBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+    LimitingOstrel mainLimiter;
+    LimitingOstrel truePeakLimiter;
+    SoftSaturation softSaturator;
+    SoftSaturation safetyClipper;
     LoudnessMeter inputLoudnessMeter;
 
+    ParameterSlots slots;
+    juce::LinearSmoothedValue<float> inputGainSmoother;
+    juce::LinearSmoothedValue<float> outputGainSmoother;
+    juce::LinearSmoothedValue<float> matchGainSmoother;
+    juce::LinearSmoothedValue<float> bypassCrossfadeSmoother;
+    float safetyClipType = 6.0f;
+    HiddenTuningValues hiddenTuningValues;
+    std::atomic<float>* const balanceMeasurementSlot = &hiddenTuningValues.balanceMeasurement;
+
     static constexpr int meterThreadStopWaitMs = 10;
+    static constexpr int maxDryDelaySamples = 48000;
+    static constexpr int maxGainReductionDelaySamples = 262144;
 
 private:
     static BusesProperties stereoBuses();
     static bool logPresetFolders();
+
+    int oversamplingExponentFromParameter() const;
+    void reportLatency (int latency);
+    void rebuildChain (int exponent);
+    void requestReconfiguration();
+    void fadeOutBeforeReconfiguring();
+
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    bool handleHousekeeping (juce::AudioBuffer<float>& buffer);
+    void sanitiseInput (juce::AudioBuffer<float>& buffer);
+    void applyInputFades (juce::AudioBuffer<float>& buffer);
+    int matchGainHoldAfterChange() const;
+    void refreshLimiterMode();
+    void handleOversamplingChange();
+    void handleLatencyChange();
+    void measureInput (const juce::AudioBuffer<float>& buffer);
+    void applyWidth (juce::AudioBuffer<float>& buffer);
+    void processOversampled (juce::AudioBuffer<float>& buffer);
+    void updateDriveReadout (int oversampledSamples, bool hostStopped);
+    void applyTruePeakLimiter (juce::AudioBuffer<float>& buffer);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer);
+    bool hostIsStopped();
+
+    bool isBypassed() const;
+    bool matchGainIsOn() const;
+    float matchGainStartValue() const;
+    void prepareBypassAndMatchGain (double sampleRate);
+    void applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer);
+    bool followTransport();
+    void updateMatchGainEstimate (bool canUpdate);
+    void updateMatchGainTarget (bool canUpdate, bool running);
+    void mixWithDry (juce::AudioBuffer<float>& buffer);
+    void publishOutputPeaks (const juce::AudioBuffer<float>& buffer);
+    void publishGainReduction (int hostChannels, int hostSamples);
+    void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running);
+
+    // Samples of muted input since the fade-out ended (negative while it runs).
+    std::atomic<int> mutedSamples { 0 };
+    int drainWaitTicks = 0;
+    static constexpr int maxDrainWaitTicks = 250;
+
+    // Rebuilding on the timer and in the offline switch must never overlap.
+    juce::CriticalSection rebuildLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorlaneAudioProcessor)
 };

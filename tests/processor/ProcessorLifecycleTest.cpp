@@ -129,23 +129,6 @@ TEST (ProcessorLifecycle, BusLayouts)
     }
 }
 
-TEST (ProcessorLifecycle, ProcessBlockPassesAudioThroughUntouched)
-{
-    VorlaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    juce::AudioBuffer<float> original (buffer);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
-}
-
 // Run only in a child process: the first processor of a process logs to the
 // standard error stream, every later one is silenced.
 TEST (ProcessorLogging, DISABLED_TwoProcessorsInAFreshProcess)
