@@ -329,8 +329,10 @@ void AnalyticsOstrel::optUserIn (bool optIn)
     store->setValue (SettingsKeys::userHasOptedIn, scrambled);
     report ("Setting analytics to " + choice + ", encrypted value: " + scrambled);
     userHasOptedIn = optIn;
-    store->saveIfNeeded();
-    report ("Analytics state saved. userHasOptedIn is now: " + choice);
+    if (store->saveIfNeeded())
+        report ("Analytics state saved. userHasOptedIn is now: " + choice);
+    else
+        report ("Warning: Analytics opt-in could not be written to the settings file; it holds for this session");
 }
 
 juce::File AnalyticsOstrel::currentLogFile()
