@@ -6,6 +6,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
+#include "services/AnalyticsOstrel.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -65,6 +66,8 @@ private:
 public:
     LoudnessMeter outputLoudnessMeter;
 
+    AnalyticsOstrel analytics;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<double> currentSampleRate { 48000.0 };
@@ -81,6 +84,7 @@ public:
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::atomic<float> inputShortTermLoudness { -70.0f };
     std::atomic<bool> hostTransportRunning { true };
+    std::atomic<bool> maxOversamplingOffline { false };
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
     float editorScale = -1.0f;
 
