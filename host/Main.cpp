@@ -67,11 +67,11 @@ int info (const juce::StringArray& args)
     auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
     if (plugin == nullptr)
         return fail (error);
-    if (! plugin->prepare (channels, rate, block, false))
+    if (! plugin->prepare (channels, rate, block, true))
         return fail ("the plug-in refused " + juce::String (channels) + " channels");
 
     // Processes a few blocks of a sine so callers can see audio went through.
-    juce::AudioBuffer<float> sine (channels, block * 20);
+    juce::AudioBuffer<float> sine (channels, block * 40);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < sine.getNumSamples(); ++i)
             sine.setSample (c, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 997.0f * (float) (i / rate)));
@@ -81,7 +81,7 @@ int info (const juce::StringArray& args)
     if (auto* object = description.getDynamicObject())
     {
         object->setProperty ("processedSamples", out.getNumSamples());
-        object->setProperty ("outputRms", out.getRMSLevel (0, 0, out.getNumSamples()));
+        object->setProperty ("outputRms", out.getRMSLevel (0, out.getNumSamples() / 2, out.getNumSamples() / 2));
     }
     plugin->instance().releaseResources();
     std::cout << juce::JSON::toString (description) << std::endl;

@@ -51,6 +51,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     : juce::AudioProcessor (stereoBuses()),
       assistant (*this),
       presetFoldersLogged (logPresetFolders()),
+      analytics (*this),
       apvts (*this, nullptr, "ostrelAPVTS", createParameterLayout())
 {
     slots.bind (apvts);
@@ -69,6 +70,9 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
 
     suspendProcessing (true);
     startTimer (resumeTimerId, 1);
+
+    if (auto* settings = analytics.getSettings())
+        maxOversamplingOffline = settings->getValue (SettingsKeys::maxOversamplingOfflineOn, "false") == "true";
 
     assistant.workingParameters.bind (apvts, balanceMeasurementSlot);
 }

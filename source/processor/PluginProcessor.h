@@ -9,6 +9,7 @@
 #include "dsp/SoftSaturation.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
+#include "services/AnalyticsOstrel.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -74,6 +75,8 @@ private:
 
 public:
     LoudnessMeter outputLoudnessMeter;
+
+    AnalyticsOstrel analytics;
 
     juce::AudioProcessorValueTreeState apvts;
 
