@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 #include "presets/PresetManagerOstrel.h"
 
@@ -11,7 +12,7 @@ class PresetTestEnvironment
 public:
     PresetTestEnvironment()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("brisolt-presets-test", "", false))
+                    .getNonexistentChildFile ("brisolt-presets-test-" + juce::String (getpid()), "", false))
     {
         if (const auto* home = std::getenv ("HOME"))
             previousHome = juce::String (home);
