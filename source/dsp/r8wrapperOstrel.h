@@ -5,8 +5,6 @@
 #include <array>
 #include <memory>
 
-class VResampler;
-
 // Sample-rate converter for blocks of one or two float channels, one
 // zita-resampler converter per channel. Equal rates pass the samples through
 // unchanged. The number of samples a call returns follows the rate ratio and
@@ -40,13 +38,15 @@ public:
     static constexpr unsigned filterHalfLength = 96;
 
 private:
+    struct Converter;
+
     void createConverters();
 
     juce::dsp::ProcessSpec inputSpec {};
     juce::dsp::ProcessSpec outputSpec {};
     juce::AudioBuffer<float> outputBuffer;
     int numChannels = 2;
-    std::array<std::unique_ptr<VResampler>, 2> resamplers;
+    std::array<std::unique_ptr<Converter>, 2> resamplers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (r8wrapperOstrel)
 };

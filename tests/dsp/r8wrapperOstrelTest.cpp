@@ -103,7 +103,9 @@ TEST (r8wrapperOstrel, RoundTripIsFlatToTwentyKilohertz)
 {
     struct Case { double rate; double frequency; double lowestDb; };
     const Case cases[] { { 48000, 100, -0.02 }, { 48000, 1000, -0.02 }, { 48000, 10000, -0.02 }, { 48000, 19500, -0.05 },
-                         { 48000, 20000, -1.0 }, { 44100, 19500, -0.05 }, { 96000, 19500, -0.05 }, { 96000, 20000, -1.0 } };
+                         { 48000, 20000, -1.0 }, { 44100, 19500, -0.05 }, { 96000, 19500, -0.05 }, { 96000, 20000, -1.0 },
+                         // A rate without a small whole-number ratio to 42 kHz.
+                         { 44056, 1000, -0.02 }, { 44056, 19500, -0.05 } };
     for (const auto& c : cases)
     {
         const auto level = toneLevelDb (roundTrip (sine (c.frequency, c.rate, (int) c.rate), c.rate, 512), c.frequency, c.rate);
@@ -116,7 +118,7 @@ TEST (r8wrapperOstrel, RoundTripRejectsBeyondTheTransitionBandByAtLeast100dB)
 {
     // Tones from the 42 kHz Nyquist frequency up to the host's: whatever
     // comes out (the tone, its alias or its image) is at least 100 dB down.
-    for (double rate : { 48000.0, 96000.0 })
+    for (double rate : { 44056.0, 48000.0, 96000.0 })
         for (double frequency = 21000.0; frequency < juce::jmin (rate / 2.0, 30000.0); frequency += 173.0)
             EXPECT_LT (residualLevelDb (roundTrip (sine (frequency, rate, (int) rate / 2), rate, 512)), -100.0)
                 << rate << " Hz, tone " << frequency;
@@ -126,7 +128,7 @@ TEST (r8wrapperOstrel, CountsFollowTheRateRatioAndNothingIsLost)
 {
     // Below 42 kHz the first stage gives more samples than it receives; the
     // second stage must take all of them.
-    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0 })
+    for (double rate : { 22050.0, 32000.0, 44056.0, 44100.0, 48000.0, 96000.0 })
     {
         constexpr int maxBlock = 512;
         RoundTrip trip (rate, maxBlock, 1);
@@ -164,7 +166,7 @@ TEST (r8wrapperOstrel, ResamplingAllocatesNothing)
     if (! AllocationCounter::isAvailable())
         GTEST_SKIP() << "allocation counting is not available in this binary";
 
-    for (double rate : { 32000.0, 48000.0 })
+    for (double rate : { 32000.0, 44056.0, 48000.0 })
     {
         r8wrapperOstrel down, up;
         down.setContext (specOf (rate, 512, 2), specOf (internalRate, 512, 2));
