@@ -27,8 +27,6 @@ public:
     // adapter that is fed by this one.
     int getOutputCapacity() const noexcept { return outputBuffer.getNumSamples(); }
 
-    bool isPassThrough() const noexcept { return resamplers[0] == nullptr; }
-
     // Transition band in percent of the lower rate's Nyquist band.
     double transitionBandPercent = 3.0;
 
@@ -41,6 +39,7 @@ private:
     struct Converter;
 
     void createConverters();
+    bool isPassThrough() const noexcept { return resamplers[0] == nullptr; }
 
     juce::dsp::ProcessSpec inputSpec {};
     juce::dsp::ProcessSpec outputSpec {};
