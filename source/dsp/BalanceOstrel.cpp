@@ -417,17 +417,22 @@ void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& t
 void BalanceOstrel::smoothCoefficients (int n)
 {
     const auto a = coefficientSmoothing;
+    const auto beforeWrap = juce::jmin (n, coefficientRing.getNumSamples() - ringReadPosition);
+    const auto smoothRun = [a] (float* values, int count, float& state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            values[i] = a * state + (1.0f - a) * values[i];
+            state = values[i];
+        }
+    };
+
     for (int channel = 0; channel < numRingChannels; ++channel)
     {
         auto* ring = coefficientRing.getWritePointer (channel);
-        auto state = coefficientState[(size_t) channel];
-        for (int i = 0; i < n; ++i)
-        {
-            auto& value = ring[wrapRingIndex (ringReadPosition + i)];
-            value = a * state + (1.0f - a) * value;
-            state = value;
-        }
-        coefficientState[(size_t) channel] = state;
+        auto& state = coefficientState[(size_t) channel];
+        smoothRun (ring + ringReadPosition, beforeWrap, state);
+        smoothRun (ring, n - beforeWrap, state);
     }
 }
 
