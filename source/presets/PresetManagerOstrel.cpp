@@ -1,7 +1,20 @@
 #include "PresetManagerOstrel.h"
 
+#include "presets/UntrustedXmlFile.h"
+#include "processor/PluginProcessor.h"
+
+const juce::StringArray PresetManagerOstrel::kExcludedPresetParameters { "threshold", "output", "matchGainButton",
+                                                                         "oneToOneButton" };
+
 namespace
 {
+constexpr const char* productFolderName = "Brisolt";
+constexpr const char* curatedFolderName = "Curated";
+constexpr const char* freshStartName = "Fresh Start";
+constexpr const char* pluginVersionText = "1.0.1";
+constexpr int pluginVersionCode = 65537;
+constexpr int presetWriteBufferBytes = 32768;
+
 juce::File& factoryRootOverride()
 {
     static juce::File root;
@@ -12,6 +25,242 @@ juce::File installedFactoryRoot()
 {
     return juce::File (BRISOLT_INSTALL_PREFIX).getChildFile ("share").getChildFile ("[Halcyra]")
         .getChildFile ("Brisolt").getChildFile ("Resources").getChildFile ("Presets");
+}
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::String trueOrFalse (bool value)
+{
+    return value ? "true" : "false";
+}
+
+juce::Array<juce::File> childFolders (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findDirectories, false);
+}
+
+juce::Array<juce::File> factoryCategories (const juce::File& root)
+{
+    juce::Array<juce::File> categories;
+    auto addUnlessListed = [&categories] (const juce::File& folder) {
+        for (const auto& listed : categories)
+            if (listed.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+                return;
+        categories.add (folder);
+    };
+
+    for (const auto& child : childFolders (root))
+    {
+        if (child.getFileName().equalsIgnoreCase (productFolderName))
+            for (const auto& grandchild : childFolders (child))
+                addUnlessListed (grandchild);
+        else
+            addUnlessListed (child);
+    }
+    return categories;
+}
+
+void appendFactoryCategories (juce::Array<juce::File>& folders)
+{
+    const auto root = getFactoryPresetsRootDirectory();
+    log ("Checking factory presets directory: " + root.getFullPathName());
+    log ("Factory presets directory exists: " + trueOrFalse (root.exists()));
+
+    if (! root.isDirectory())
+    {
+        log ("Factory presets directory does not exist or is not a directory");
+        return;
+    }
+
+    const auto categories = factoryCategories (root);
+    log ("Found " + juce::String (categories.size()) + " factory preset categories");
+    for (const auto& category : categories)
+        log ("Factory category: " + category.getFullPathName());
+    folders.addArray (categories);
+}
+
+void appendUserFolder (juce::Array<juce::File>& folders)
+{
+    const auto userFolder = PresetManagerOstrel::getUserPresetsDirectory();
+    log ("Checking user presets directory: " + userFolder.getFullPathName());
+    log ("User presets directory exists: " + trueOrFalse (userFolder.exists()));
+
+    if (userFolder.exists())
+    {
+        log ("Adding user presets folder: " + userFolder.getFullPathName());
+        folders.add (userFolder);
+    }
+    else
+    {
+        log ("User presets directory does not exist");
+    }
+}
+
+bool isReservedDeviceName (const juce::String& name)
+{
+    // Preset files travel between systems; these names address devices elsewhere.
+    static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
+                                             "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
+                                             "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    return devices.contains (name.upToFirstOccurrenceOf (".", false, false).trim(), true);
+}
+
+bool hasControlCharacter (const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || (*p >= 0x7f && *p <= 0x9f))
+            return true;
+    return false;
+}
+
+bool isAsciiDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+template <typename CharPointer>
+int skipDigits (CharPointer& p)
+{
+    int digits = 0;
+    for (; isAsciiDigit (*p); ++p)
+        ++digits;
+    return digits;
+}
+
+// A decimal number as the framework writes it or a person types it, and finite.
+bool isFiniteNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    auto digits = skipDigits (p);
+    if (*p == '.')
+        digits += skipDigits (++p);
+    if (digits == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (skipDigits (p) == 0)
+            return false;
+    }
+    return p.isEmpty() && std::isfinite (trimmed.getDoubleValue());
+}
+
+// The parameter state takes a parameter's value from any direct child carrying its id.
+void dropValuesThatAreNotFiniteNumbers (juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->hasAttribute ("value") && ! isFiniteNumberText (child->getStringAttribute ("value")))
+            child->removeAttribute ("value");
+}
+
+struct RememberedParameter
+{
+    juce::RangedAudioParameter* parameter;
+    float normalisedValue;
+};
+
+std::vector<RememberedParameter> rememberExcludedParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    std::vector<RememberedParameter> remembered;
+    for (const auto& id : PresetManagerOstrel::kExcludedPresetParameters)
+        if (auto* parameter = parameters.getParameter (id))
+            remembered.push_back ({ parameter, parameter->getValue() });
+    return remembered;
+}
+
+// Keeps the state's own type whatever the file's root tag, so the host's saved state stays readable.
+juce::ValueTree stateFromPreset (const juce::XmlElement& root, const juce::Identifier& stateType)
+{
+    const auto fromFile = juce::ValueTree::fromXml (root);
+    if (! fromFile.isValid())
+        return {};
+    juce::ValueTree state (stateType);
+    state.copyPropertiesAndChildrenFrom (fromFile, nullptr);
+    return state;
+}
+
+bool applyPreset (juce::AudioProcessorValueTreeState& parameters, juce::XmlElement& root, const juce::File& file)
+{
+    root.removeAttribute ("earlyBetaVersion");
+    dropValuesThatAreNotFiniteNumbers (root);
+    const auto author = root.getStringAttribute ("Author");
+    const auto excluded = rememberExcludedParameters (parameters);
+    const auto unitBaseAltActive = parameters.state.getProperty ("unitBaseAltActive", false);
+
+    auto newState = stateFromPreset (root, parameters.state.getType());
+    if (! newState.isValid())
+        return false;
+
+    parameters.replaceState (newState);
+    for (const auto& entry : excluded)
+        entry.parameter->setValueNotifyingHost (entry.normalisedValue);
+
+    parameters.state.setProperty ("unitBaseAltActive", unitBaseAltActive, nullptr);
+    parameters.state.setProperty ("Author", author, nullptr);
+    parameters.state.setProperty ("presetFullPath", file.getFullPathName(), nullptr);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> presetXmlFromState (juce::AudioProcessorValueTreeState& parameters,
+                                                      const juce::String& author, const juce::String& presetName)
+{
+    const auto state = parameters.copyState();
+    if (! state.isValid())
+        return nullptr;
+
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return nullptr;
+
+    xml->setAttribute ("Author", author);
+    xml->setAttribute ("PresetName", presetName);
+    xml->setAttribute ("presetName", presetName);
+    xml->setAttribute ("pluginVersion", pluginVersionText);
+    xml->setAttribute ("pluginVersionCode", pluginVersionCode);
+    xml->removeAttribute ("unitBaseAltActive");
+    xml->removeAttribute ("presetFullPath");
+    PresetManagerOstrel::stripExcludedParametersFromPresetXml (*xml);
+    return xml;
+}
+
+// A hidden name without the preset extension, so an interrupted save never lists as a preset.
+juce::File temporarySiblingFor (const juce::File& target)
+{
+    const auto name = ".preset-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp";
+    return target.getSiblingFile (name).getNonexistentSibling (false);
+}
+
+// A short write sets no error status on the stream, so the size on disk is checked as well.
+bool writeDocument (const juce::XmlElement& xml, const juce::File& destination)
+{
+    juce::MemoryOutputStream document;
+    xml.writeTo (document, juce::XmlElement::TextFormat());
+    {
+        juce::FileOutputStream stream (destination, presetWriteBufferBytes);
+        if (stream.failedToOpen() || ! stream.write (document.getData(), document.getDataSize()))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return destination.getSize() == (juce::int64) document.getDataSize();
+}
+
+bool replaceFileAtomically (const juce::XmlElement& xml, const juce::File& target)
+{
+    const auto temporary = temporarySiblingFor (target);
+    if (writeDocument (xml, temporary) && temporary.replaceFileIn (target))
+        return true;
+    temporary.deleteFile();
+    return false;
 }
 } // namespace
 
@@ -35,16 +284,99 @@ juce::File PresetManagerOstrel::getUserPresetsDirectory()
 juce::Array<juce::File> PresetManagerOstrel::getPresetSubfolders()
 {
     juce::Array<juce::File> folders;
-    auto factoryRoot = getFactoryPresetsRootDirectory();
-    if (factoryRoot.isDirectory())
-        folders.addArray (factoryRoot.findChildFiles (juce::File::findDirectories, false));
+    appendFactoryCategories (folders);
+    appendUserFolder (folders);
+    log ("Total subfolders found: " + juce::String (folders.size()));
 
-    auto userFolder = getUserPresetsDirectory();
-    if (userFolder.isDirectory())
-        folders.add (userFolder);
-
-    std::sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b) {
+    std::stable_sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
     });
     return folders;
+}
+
+juce::Array<juce::File> PresetManagerOstrel::getPresetFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> presets;
+    if (! folder.isDirectory())
+        return presets;
+
+    // The file system's wildcard matching is case-sensitive here; the extension test must not be.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (file.getFileName().matchesWildcard ("*.xml", true))
+            presets.add (file);
+    return presets;
+}
+
+void PresetManagerOstrel::sortPresetFilesForDisplay (juce::Array<juce::File>& files, const juce::File& folder)
+{
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFileNameWithoutExtension().compareIgnoreCase (b.getFileNameWithoutExtension()) < 0;
+    });
+
+    if (! folder.getFileName().equalsIgnoreCase (curatedFolderName))
+        return;
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (files[i].getFileNameWithoutExtension().equalsIgnoreCase (freshStartName))
+        {
+            files.move (i, 0);
+            return;
+        }
+    }
+}
+
+bool PresetManagerOstrel::savePresetAsXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
+                                           const juce::String& author, const juce::String& presetName)
+{
+    if (! isValidPresetName (presetName) || file.isDirectory())
+        return false;
+
+    const auto xml = presetXmlFromState (parameters, author, presetName);
+    return xml != nullptr && replaceFileAtomically (*xml, file);
+}
+
+bool PresetManagerOstrel::loadPresetFromXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
+                                             VorlaneAudioProcessor& processor)
+{
+    bool applied = false;
+    if (auto root = UntrustedXmlFile::parse (file))
+        applied = applyPreset (parameters, *root, file);
+
+    processor.resetReadouts();
+    return applied;
+}
+
+juce::String PresetManagerOstrel::getPresetAuthor (const juce::File& file)
+{
+    if (auto root = UntrustedXmlFile::parse (file))
+        return root->getStringAttribute ("Author");
+    return {};
+}
+
+void PresetManagerOstrel::stripExcludedParametersFromPresetXml (juce::XmlElement& element)
+{
+    for (int i = element.getNumChildElements(); --i >= 0;)
+    {
+        auto* child = element.getChildElement (i);
+        if (child->getTagName().equalsIgnoreCase ("PARAM")
+            && kExcludedPresetParameters.contains (child->getStringAttribute ("id"), false))
+            element.removeChildElement (child, true);
+        else
+            stripExcludedParametersFromPresetXml (*child);
+    }
+}
+
+bool PresetManagerOstrel::isValidPresetName (const juce::String& name)
+{
+    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.contains ("..") && name != "."
+           && ! hasControlCharacter (name) && ! isReservedDeviceName (name);
+}
+
+juce::File PresetManagerOstrel::getPresetFileInFolder (const juce::File& folder, const juce::String& presetName)
+{
+    if (! isValidPresetName (presetName))
+        return {};
+    const auto file = folder.getChildFile (presetName + ".xml");
+    return file.getParentDirectory() == folder ? file : juce::File();
 }

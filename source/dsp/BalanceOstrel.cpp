@@ -1,0 +1,485 @@
+#include "BalanceOstrel.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr std::array<float, BalanceOstrel::numBands> bandFrequencies { 60.0f, 120.0f, 480.0f, 1920.0f, 7680.0f, 15360.0f };
+constexpr float preFilterFrequency = 120.0f;
+
+// Keeps every section clear of Nyquist at low rates, where the upper bands
+// would otherwise turn unstable.
+float stableFrequency (float frequency, double sampleRate)
+{
+    return juce::jmin (frequency, (float) (0.49 * sampleRate));
+}
+
+BiquadCoefficients normalised (float b0, float b1, float b2, float a0, float a1, float a2)
+{
+    return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+}
+
+BiquadCoefficients highPass (float frequency, double sampleRate, float q)
+{
+    const auto k = std::tan (juce::MathConstants<float>::pi * stableFrequency (frequency, sampleRate) / (float) sampleRate);
+    const auto n = 1.0f / (1.0f + k / q + k * k);
+    return { n, -2.0f * n, n, 2.0f * n * (k * k - 1.0f), n * (1.0f - k / q + k * k) };
+}
+
+BiquadCoefficients lowPass (float frequency, double sampleRate, float q)
+{
+    const auto k = 1.0f / std::tan (juce::MathConstants<float>::pi * stableFrequency (frequency, sampleRate) / (float) sampleRate);
+    const auto n = 1.0f / (1.0f + k / q + k * k);
+    return { n, 2.0f * n, n, 2.0f * n * (1.0f - k * k), n * (1.0f - k / q + k * k) };
+}
+
+BiquadCoefficients bandPass (float frequency, double sampleRate, float q)
+{
+    const auto k = 1.0f / std::tan (juce::MathConstants<float>::pi * stableFrequency (frequency, sampleRate) / (float) sampleRate);
+    const auto n = 1.0f / (1.0f + k / q + k * k);
+    return { n * k / q, 0.0f, -n * k / q, 2.0f * n * (1.0f - k * k), n * (1.0f - k / q + k * k) };
+}
+
+struct ShelfTerms
+{
+    float a, c, beta, alpha;
+};
+
+ShelfTerms termsFor (float gain, float frequency, float q, double sampleRate)
+{
+    const auto a = std::sqrt (juce::jmax (gain, 1.0e-15f));
+    const auto omega = juce::MathConstants<float>::twoPi * stableFrequency (frequency, sampleRate) / (float) sampleRate;
+    const auto s = std::sin (omega);
+    return { a, std::cos (omega), s * std::sqrt (a) / q, s / (2.0f * q) };
+}
+
+BiquadCoefficients peak (float gain, float frequency, float q, double sampleRate)
+{
+    const auto t = termsFor (gain, frequency, q, sampleRate);
+    return normalised (1.0f + t.alpha * t.a, -2.0f * t.c, 1.0f - t.alpha * t.a,
+                       1.0f + t.alpha / t.a, -2.0f * t.c, 1.0f - t.alpha / t.a);
+}
+
+BiquadCoefficients lowShelf (float gain, float frequency, float q, double sampleRate)
+{
+    const auto t = termsFor (gain, frequency, q, sampleRate);
+    const auto a = t.a;
+    return normalised (a * ((a + 1.0f) - (a - 1.0f) * t.c + t.beta),
+                       2.0f * a * ((a - 1.0f) - (a + 1.0f) * t.c),
+                       a * ((a + 1.0f) - (a - 1.0f) * t.c - t.beta),
+                       (a + 1.0f) + (a - 1.0f) * t.c + t.beta,
+                       -2.0f * ((a - 1.0f) + (a + 1.0f) * t.c),
+                       (a + 1.0f) + (a - 1.0f) * t.c - t.beta);
+}
+
+BiquadCoefficients highShelf (float gain, float frequency, float q, double sampleRate)
+{
+    const auto t = termsFor (gain, frequency, q, sampleRate);
+    const auto a = t.a;
+    return normalised (a * ((a + 1.0f) + (a - 1.0f) * t.c + t.beta),
+                       -2.0f * a * ((a - 1.0f) + (a + 1.0f) * t.c),
+                       a * ((a + 1.0f) + (a - 1.0f) * t.c - t.beta),
+                       (a + 1.0f) - (a - 1.0f) * t.c + t.beta,
+                       2.0f * ((a - 1.0f) - (a + 1.0f) * t.c),
+                       (a + 1.0f) - (a - 1.0f) * t.c - t.beta);
+}
+
+float decibelsToGain (float decibels)
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
+
+float clampedCorrection (float average, float limit)
+{
+    return average < 1.0f / limit ? 1.0f / limit : juce::jmin (average, limit);
+}
+
+} // namespace
+
+BalanceOstrel::BalanceOstrel()
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        preFilters[(size_t) side].setCoefficients (preCoefficients);
+        for (int k = 0; k < numBands; ++k)
+        {
+            bandFilters[(size_t) side][(size_t) k].setCoefficients (bandCoefficients[(size_t) k]);
+            eqFilters[(size_t) side][(size_t) k].setCoefficients (eqCoefficients[(size_t) k]);
+        }
+    }
+}
+
+BalanceOstrel::~BalanceOstrel() = default;
+
+void BalanceOstrel::setContext (int newSampleRate, int numChannels, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    const auto channels = (juce::uint32) juce::jlimit (1, 2, numChannels);
+    const auto maxBlock = juce::jmax (1, maximumBlockSize);
+    spec = { sampleRate, (juce::uint32) maxBlock, channels };
+
+    toInternalRate.setContext (spec, { internalSampleRate, (juce::uint32) maxBlock, channels });
+    // The first stage's output is the second stage's input: size it by that.
+    fromInternalRate.setContext ({ internalSampleRate, (juce::uint32) toInternalRate.getOutputCapacity(), channels }, spec);
+
+    windowLength = (int) ((float) newSampleRate * measurementWindowSeconds);
+    juce::Logger::writeToLog ("Balance setContext called: fs: " + juce::String (newSampleRate));
+    juce::Logger::writeToLog ("Balance setContext called: max: " + juce::String (maximumBlockSize));
+
+    for (auto& filter : preFilters)
+        filter.reset();
+    for (auto& side : bandFilters)
+        for (auto& filter : side)
+            filter.reset();
+    designAnalysisFilters();
+
+    analysisBuffer.setSize ((int) channels, maxBlock);
+    analysisBuffer.clear();
+    bandBuffers.setSize (2 * numBands, maxBlock);
+    bandBuffers.clear();
+    coefficientRing.setSize (numRingChannels, 2 * maxBlock + 33);
+    envelopes.fill (0.0f);
+
+    setParams();
+
+    resetEqualiserState();
+    eqDelayLine.prepare (spec);
+    eqDelayLine.reset();
+
+    windowCount = 0;
+    windowSums.fill (0.0f);
+    highBandFactors = { 1.0f, 1.0f };
+}
+
+void BalanceOstrel::resetEqualiserState()
+{
+    // The ring and the smoothing both start from a pass-through filter, so
+    // that a flat setting is exact from the first sample.
+    coefficientRing.clear();
+    coefficientState.fill (0.0f);
+    for (int k = 0; k < numBands; ++k)
+    {
+        coefficientRing.setSample (k * coefficientsPerBand, 0, 1.0f);
+        coefficientState[(size_t) (k * coefficientsPerBand)] = 1.0f;
+    }
+
+    const auto flat = designEqualiserTargets();
+    for (int k = 0; k < numBands; ++k)
+        eqCoefficients[(size_t) k] = flat[(size_t) k];
+    for (auto& side : eqFilters)
+        for (auto& filter : side)
+            filter.reset();
+
+    ringReadPosition = ringWritePosition = 0;
+    chunkCount = 0;
+    chunkSums.fill (0.0f);
+}
+
+void BalanceOstrel::setParams()
+{
+    coefficientSmoothing = 0.05f;
+    attackCoefficient = (float) std::exp (-1.0 / ((double) attackSeconds * sampleRate));
+    releaseCoefficient = (float) std::exp (-1.0 / ((double) releaseSeconds * sampleRate));
+
+    for (int k = 0; k < numBands; ++k)
+        bandLimits[(size_t) k] = bandEnabled[(size_t) k] ? decibelsToGain (bandRangeDb) : 1.0f;
+}
+
+void BalanceOstrel::designAnalysisFilters()
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    preCoefficients = highPass (preFilterFrequency, sampleRate, analysisQ);
+    bandCoefficients[0] = lowPass (bandFrequencies[0], sampleRate, analysisQ);
+    for (int k = 1; k < numBands - 1; ++k)
+        bandCoefficients[(size_t) k] = bandPass (bandFrequencies[(size_t) k], sampleRate, analysisQ);
+    bandCoefficients[numBands - 1] = highPass (bandFrequencies[numBands - 1], sampleRate, analysisQ);
+}
+
+int BalanceOstrel::passLength() const noexcept
+{
+    return juce::jlimit (0, analysisBuffer.getNumSamples(), numSamples);
+}
+
+void BalanceOstrel::filterBands (juce::dsp::AudioBlock<float>& block)
+{
+    const auto n = passLength();
+    const auto channels = juce::jmin ((int) block.getNumChannels(), analysisBuffer.getNumChannels());
+    const auto copied = juce::jmin ((int) block.getNumSamples(), analysisBuffer.getNumSamples());
+    for (int channel = 0; channel < channels; ++channel)
+        analysisBuffer.copyFrom (channel, 0, block.getChannelPointer ((size_t) channel), copied);
+
+    auto analysisView = juce::dsp::AudioBlock<float> (analysisBuffer).getSubBlock (0, (size_t) n);
+    auto internal = toInternalRate.resample (analysisView);
+    copyDetourBack (fromInternalRate.resample (internal));
+
+    const bool stereo = channels >= 2;
+    preFilters[0].process (analysisBuffer.getWritePointer (0), n);
+    if (stereo)
+        preFilters[1].process (analysisBuffer.getWritePointer (1), n);
+
+    splitBands (n, stereo);
+}
+
+void BalanceOstrel::copyDetourBack (juce::dsp::AudioBlock<float> detoured)
+{
+    const auto m = juce::jmin ((int) detoured.getNumSamples(), analysisBuffer.getNumSamples());
+    for (int channel = 0; channel < analysisBuffer.getNumChannels(); ++channel)
+        analysisBuffer.copyFrom (channel, 0, detoured.getChannelPointer ((size_t) channel), m);
+}
+
+void BalanceOstrel::splitBands (int n, bool stereo)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto* source = analysisBuffer.getReadPointer (side == 1 && stereo ? 1 : 0);
+        for (int k = 0; k < numBands; ++k)
+        {
+            auto* band = bandBuffers.getWritePointer (side * numBands + k);
+            std::copy (source, source + n, band);
+            bandFilters[(size_t) side][(size_t) k].process (band, n);
+        }
+    }
+}
+
+int BalanceOstrel::windowLengthFor (double seconds) const noexcept
+{
+    const auto samples = seconds * sampleRate;
+    // At least one sample, so that a window always ends and never divides by 0.
+    return samples >= 1.0 ? (int) juce::jmin (samples, (double) std::numeric_limits<int>::max()) : 1;
+}
+
+void BalanceOstrel::measureRMS()
+{
+    const auto n = passLength();
+    std::array<float*, numBands> left {};
+    std::array<const float*, numBands> right {};
+    for (int k = 0; k < numBands; ++k)
+    {
+        left[(size_t) k] = bandBuffers.getWritePointer (k);
+        right[(size_t) k] = bandBuffers.getReadPointer (numBands + k);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (size_t k = 0; k < numBands; ++k)
+        {
+            const auto l = left[k][i];
+            const auto r = right[k][i];
+            const auto x = averageChannels ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
+            const auto c = x > envelopes[k] ? attackCoefficient : releaseCoefficient;
+            envelopes[k] = envelopes[k] * c + x * (1.0f - c);
+        }
+
+        const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
+        for (size_t k = 0; k < numBands; ++k)
+        {
+            const auto share = envelopes[k] / middle;
+            left[k][i] = std::isfinite (share) ? share : shareFloor;
+        }
+
+        if (! measuringEnabled)
+            continue;
+
+        windowLength = windowLengthFor (measurementWindowSeconds);
+        for (size_t k = 0; k < numBands; ++k)
+            windowSums[k] += left[k][i] / (float) windowLength;
+        if (++windowCount >= windowLength)
+            publishWindow();
+    }
+}
+
+void BalanceOstrel::publishWindow()
+{
+    if (sampleRate == 96000.0)
+        highBandFactors = { 0.97f, 0.8f };
+
+    bandLevels = windowSums;
+    bandLevels[4] *= highBandFactors[0];
+    bandLevels[5] *= highBandFactors[1];
+    measurementConsumed = false;
+
+    windowSums.fill (0.0f);
+    windowCount = 0;
+}
+
+void BalanceOstrel::calculateCV()
+{
+    const auto n = passLength();
+    for (int k = 0; k < numBands; ++k)
+    {
+        auto& reference = bandReferences[(size_t) k];
+        if (! std::isfinite (reference))
+            reference = shareFloor;
+
+        auto* values = bandBuffers.getWritePointer (k);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto share = std::isfinite (values[i]) ? juce::jmax (values[i], shareFloor) : shareFloor;
+            const auto correction = reference / share;
+            values[i] = std::isfinite (correction) ? correction : shareFloor;
+        }
+    }
+}
+
+int BalanceOstrel::wrapRingIndex (int index) const noexcept
+{
+    const auto length = coefficientRing.getNumSamples();
+    if (index >= length)
+        return index - length;
+    if (index < 0)
+        return index + length;
+    return index;
+}
+
+void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
+{
+    const auto n = juce::jmin ((int) block.getNumSamples(), analysisBuffer.getNumSamples());
+    if (n == 0)
+        return;
+
+    chunkLength = n < defaultChunkLength ? n : defaultChunkLength;
+    rampLength = defaultChunkLength;
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto v = getCorrectionValues (k)[i];
+            chunkSums[(size_t) k] += (std::isfinite (v) ? v : 1.0f) / (float) chunkLength;
+        }
+        if (++chunkCount >= chunkLength)
+            completeChunk (n - 1 - i);
+    }
+
+    smoothCoefficients (n);
+    auto audio = block.getSubBlock (0, (size_t) n);
+    delayAudio (audio);
+    filterAudio (audio, n);
+    ringReadPosition = wrapRingIndex (ringReadPosition + n);
+
+    const auto w = correctionWeight;
+    audio.multiplyBy ((1.0f - w) + w * decibelsToGain (makeUpGainDb));
+}
+
+void BalanceOstrel::completeChunk (int samplesLeft)
+{
+    chunkCount = 0;
+    if (samplesLeft < chunkLength)
+    {
+        rampLength = chunkLength;
+        chunkLength = samplesLeft;
+    }
+    writeRamp (designEqualiserTargets());
+    chunkSums.fill (0.0f);
+}
+
+std::array<BiquadCoefficients, BalanceOstrel::numBands> BalanceOstrel::designEqualiserTargets() const
+{
+    std::array<float, numBands> gains {};
+    const auto w = correctionWeight;
+    for (size_t k = 0; k < numBands; ++k)
+    {
+        const auto gain = w * clampedCorrection (chunkSums[k], bandLimits[k]) + (1.0f - w);
+        gains[k] = std::isfinite (gain) ? gain : 1.0f;
+    }
+
+    std::array<BiquadCoefficients, numBands> targets;
+    targets[0] = lowShelf (gains[0], bandFrequencies[0], eqQ, sampleRate);
+    for (size_t k = 1; k < numBands - 1; ++k)
+        targets[k] = peak (gains[k], bandFrequencies[k], eqQ, sampleRate);
+    targets[numBands - 1] = highShelf (gains[numBands - 1], bandFrequencies[numBands - 1], highShelfQ, sampleRate);
+    return targets;
+}
+
+void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& targets)
+{
+    const auto length = rampLength;
+    if (length < 0)
+        return;
+
+    const auto divisor = (float) juce::jmax (1, length);
+    for (int k = 0; k < numBands; ++k)
+    {
+        for (int c = 0; c < coefficientsPerBand; ++c)
+        {
+            auto* ring = coefficientRing.getWritePointer (k * coefficientsPerBand + c);
+            const auto old = ring[ringWritePosition];
+            const auto step = (targets[(size_t) k].get (c) - old) / divisor;
+            for (int j = 0; j <= length; ++j)
+                ring[wrapRingIndex (ringWritePosition + j)] = old + step * (float) j;
+        }
+    }
+    ringWritePosition = wrapRingIndex (ringWritePosition + length);
+}
+
+void BalanceOstrel::smoothCoefficients (int n)
+{
+    const auto a = coefficientSmoothing;
+    const auto beforeWrap = juce::jmin (n, coefficientRing.getNumSamples() - ringReadPosition);
+    const auto smoothRun = [a] (float* values, int count, float& state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            values[i] = a * state + (1.0f - a) * values[i];
+            state = values[i];
+        }
+    };
+
+    for (int channel = 0; channel < numRingChannels; ++channel)
+    {
+        auto* ring = coefficientRing.getWritePointer (channel);
+        auto& state = coefficientState[(size_t) channel];
+        smoothRun (ring + ringReadPosition, beforeWrap, state);
+        smoothRun (ring, n - beforeWrap, state);
+    }
+}
+
+void BalanceOstrel::delayAudio (juce::dsp::AudioBlock<float>& block)
+{
+    const auto delay = (float) juce::jlimit (0, maximumDelaySamples, eqDelaySamples);
+    if (eqDelayLine.getDelay() != delay)
+        eqDelayLine.setDelay (delay);
+
+    auto channels = block.getSubsetChannelBlock (0, juce::jmin (block.getNumChannels(), (size_t) spec.numChannels));
+    eqDelayLine.process (juce::dsp::ProcessContextReplacing<float> (channels));
+}
+
+void BalanceOstrel::loadEqualiserCoefficients (int ringIndex) noexcept
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto base = k * coefficientsPerBand;
+        auto& target = eqCoefficients[(size_t) k];
+        target.b0 = coefficientRing.getSample (base, ringIndex);
+        target.b1 = coefficientRing.getSample (base + 1, ringIndex);
+        target.b2 = coefficientRing.getSample (base + 2, ringIndex);
+        target.a1 = coefficientRing.getSample (base + 3, ringIndex);
+        target.a2 = coefficientRing.getSample (base + 4, ringIndex);
+    }
+}
+
+void BalanceOstrel::filterAudio (juce::dsp::AudioBlock<float>& block, int n)
+{
+    const bool stereo = block.getNumChannels() >= 2 && spec.numChannels >= 2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        loadEqualiserCoefficients (wrapRingIndex (ringReadPosition + i));
+
+        auto x = left[i];
+        for (auto& filter : eqFilters[0])
+            x = filter.processSample (x);
+        left[i] = x;
+
+        if (right == nullptr)
+            continue;
+        auto y = right[i];
+        for (auto& filter : eqFilters[1])
+            y = filter.processSample (y);
+        right[i] = y;
+    }
+}

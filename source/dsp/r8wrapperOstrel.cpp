@@ -1,0 +1,140 @@
+#include "r8wrapperOstrel.h"
+
+#include <zita-resampler/resampler.h>
+#include <zita-resampler/vresampler.h>
+
+#include <cmath>
+
+namespace
+{
+// The converter may emit one output more than the rate ratio gives when a
+// call ends just after an output instant; the margin covers that rounding.
+constexpr int outputMargin = 4;
+
+int outputCapacityFor (int maximumInput, double ratio)
+{
+    return (int) std::ceil ((double) maximumInput * ratio) + outputMargin;
+}
+
+// Converts all of the input (null: zeros) into at most capacity samples
+// (null: discarded); gives the count written.
+template <typename Library>
+int convert (Library& library, float* input, unsigned numInput, float* output, unsigned capacity)
+{
+    library.inp_count = numInput;
+    library.inp_data = input;
+    library.out_count = capacity;
+    library.out_data = output;
+    library.process();
+    jassert (library.inp_count == 0);
+    return (int) (capacity - library.out_count);
+}
+
+// Half a filter of leading zeros aligns output sample k with input sample k.
+template <typename Library>
+void primeWithZeros (Library& library)
+{
+    convert (library, nullptr, (unsigned) (library.inpsize() / 2 - 1), nullptr, 1u << 20);
+}
+
+bool isWholeNumber (double value)
+{
+    return value > 0.0 && value < 4.0e9 && value == std::floor (value);
+}
+} // namespace
+
+// One channel's converter: the library's tabulated one for the ratios of
+// whole-number rates it supports (half the work), its interpolating one
+// for any other ratio.
+struct r8wrapperOstrel::Converter
+{
+    Resampler tabulated;
+    VResampler interpolating;
+    bool usesTabulated = false;
+
+    bool setup (double inputRate, double outputRate, double relativeCutoff)
+    {
+        usesTabulated = isWholeNumber (inputRate) && isWholeNumber (outputRate)
+                     && tabulated.setup ((unsigned) inputRate, (unsigned) outputRate, 1, filterHalfLength, relativeCutoff) == 0;
+        if (usesTabulated)
+            primeWithZeros (tabulated);
+        else if (interpolating.setup (outputRate / inputRate, 1, filterHalfLength, relativeCutoff) == 0)
+            primeWithZeros (interpolating);
+        else
+            return false;
+        return true;
+    }
+
+    int process (float* input, int numInput, float* output, int capacity)
+    {
+        return usesTabulated ? convert (tabulated, input, (unsigned) numInput, output, (unsigned) capacity)
+                             : convert (interpolating, input, (unsigned) numInput, output, (unsigned) capacity);
+    }
+};
+
+r8wrapperOstrel::r8wrapperOstrel() = default;
+r8wrapperOstrel::~r8wrapperOstrel() = default;
+
+void r8wrapperOstrel::setContext (juce::dsp::ProcessSpec input, juce::dsp::ProcessSpec output)
+{
+    inputSpec = input;
+    outputSpec = output;
+    numChannels = input.numChannels > 1 ? 2 : 1;
+
+    const bool ratesMatch = input.sampleRate == output.sampleRate;
+    juce::Logger::writeToLog ("resampler fs is it matching: " + juce::String (ratesMatch ? 1.0 : 0.0));
+
+    for (auto& converter : resamplers)
+        converter.reset();
+    if (! ratesMatch)
+        createConverters();
+
+    const auto ratio = isPassThrough() ? 1.0 : output.sampleRate / input.sampleRate;
+    const auto capacity = outputCapacityFor ((int) input.maximumBlockSize, ratio);
+    outputBuffer.setSize (numChannels, capacity, false, true, true);
+}
+
+void r8wrapperOstrel::createConverters()
+{
+    const auto relativeCutoff = 1.0 - transitionBandPercent / 100.0;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto converter = std::make_unique<Converter>();
+        if (! converter->setup (inputSpec.sampleRate, outputSpec.sampleRate, relativeCutoff))
+        {
+            // A ratio the library cannot convert: the signal passes unconverted.
+            for (auto& created : resamplers)
+                created.reset();
+            return;
+        }
+        resamplers[(size_t) channel] = std::move (converter);
+    }
+}
+
+juce::dsp::AudioBlock<float> r8wrapperOstrel::resample (juce::dsp::AudioBlock<float>& block)
+{
+    const auto numInput = juce::jmin ((int) block.getNumSamples(), (int) inputSpec.maximumBlockSize);
+    const auto lastSourceChannel = (int) block.getNumChannels() - 1;
+    const auto capacity = outputBuffer.getNumSamples();
+    int produced = 0;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* source = block.getChannelPointer ((size_t) juce::jmin (channel, lastSourceChannel));
+        auto* destination = outputBuffer.getWritePointer (channel);
+
+        if (isPassThrough())
+        {
+            std::copy (source, source + numInput, destination);
+            produced = numInput;
+            continue;
+        }
+
+        const auto count = resamplers[(size_t) channel]->process (source, numInput, destination, capacity);
+        if (channel == 0)
+            produced = count;
+    }
+
+    return juce::dsp::AudioBlock<float> (outputBuffer).getSubBlock (0, (size_t) produced);
+}

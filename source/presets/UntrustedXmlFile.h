@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Reads an XML document from a file that anyone may have written.
+class UntrustedXmlFile
+{
+public:
+    UntrustedXmlFile() = delete;
+
+    static constexpr size_t maxFileBytes = 1024 * 1024;
+    // The framework's parser recurses once per nesting level: a bound on the tags bounds the stack.
+    static constexpr int maxTagOpenings = 1000;
+
+    // The document's root element, or nothing when the file is not a regular file, is larger than
+    // maxFileBytes, is not UTF-8, declares a DOCTYPE or ENTITY, holds more than maxTagOpenings
+    // '<' characters, or is not well-formed.
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+};

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "dsp/BalanceOstrel.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+// The values the processor writes before every pass.
+void applyEveryBlockValues (BalanceOstrel& balance, float balanceSetting, double rate)
+{
+    balance.bandReferences = { 0.5f, 0.487f, 0.392f, 0.25f, 0.1212f, 0.121f };
+    balance.bandEnabled = { false, false, true, true, true, true };
+    balance.attackSeconds = 0.021f;
+    balance.releaseSeconds = 0.101f;
+    balance.bandRangeDb = 3.45f;
+    balance.eqDelaySeconds = 2.1033f / 1000.0f;
+    balance.eqQ = 0.71f;
+    balance.highShelfQ = 0.71f;
+    balance.analysisQ = 0.71f;
+    balance.averageChannels = false;
+    balance.makeUpGainDb = 0.5f;
+    balance.correctionWeight = balanceSetting * 0.06f;
+    balance.eqDelaySamples = (int) (balance.eqDelaySeconds * rate);
+    balance.designAnalysisFilters();
+}
+
+void runPass (BalanceOstrel& balance, juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    juce::dsp::AudioBlock<float> block = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t) start, (size_t) n);
+    balance.numSamples = n;
+    balance.setParams();
+    balance.filterBands (block);
+    balance.measureRMS();
+    balance.calculateCV();
+    balance.equalise (block);
+}
+
+juce::AudioBuffer<float> noise (int channels, int length, int seed, float level = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, level * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+std::complex<double> response (const BiquadCoefficients& c, double omega)
+{
+    const auto z1 = std::polar (1.0, -omega);
+    const auto z2 = z1 * z1;
+    return ((double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2) / (1.0 + (double) c.a1 * z1 + (double) c.a2 * z2);
+}
+
+// A band's gain G: the shelves reach it at DC and Nyquist, the peaks at
+// their centre.
+double bandGain (const BalanceOstrel& balance, int band, double rate)
+{
+    constexpr double centres[] { 0.0, 120.0, 480.0, 1920.0, 7680.0 };
+    const auto omega = band == 5 ? juce::MathConstants<double>::pi : juce::MathConstants<double>::twoPi * centres[band] / rate;
+    return std::abs (response (balance.getEqualiserCoefficients (band), omega));
+}
+
+bool isStable (const BiquadCoefficients& c)
+{
+    return std::abs (c.a2) < 1.0f && std::abs (c.a1) < 1.0f + c.a2;
+}
+
+constexpr double lowestGain = 1.0 - 0.6 * (1.0 - 1.0 / 1.48765); // -1.90 dB at balance 10
+constexpr double highestGain = 1.0 + 0.6 * 0.48765;             // +2.23 dB at balance 10
+} // namespace
+
+TEST (BalanceOstrel, BalanceZeroOnlyDelaysTheAudio)
+{
+    struct Case { int rate; int channels; int expectedDelay; bool withoutDelay = false; };
+    // Without the delay the equaliser itself must be exact from the first sample.
+    const Case cases[] { { 44100, 2, 92 }, { 48000, 2, 100 }, { 96000, 2, 201 }, { 48000, 1, 100 }, { 48000, 2, 0, true } };
+    const int blockSizes[] { 512, 20, 100, 1, 511, 64, 33 };
+
+    for (const auto& c : cases)
+    {
+        BalanceOstrel balance;
+        const auto configure = [&]
+        {
+            applyEveryBlockValues (balance, 0.0f, c.rate);
+            if (c.withoutDelay)
+                balance.eqDelaySamples = 0;
+        };
+        configure();
+        ASSERT_EQ (balance.eqDelaySamples, c.expectedDelay);
+        balance.setContext (c.rate, c.channels, 512);
+
+        const auto input = noise (c.channels, c.rate, 11);
+        auto output = input;
+        int start = 0;
+        for (int b = 0; start < output.getNumSamples(); ++b)
+        {
+            configure();
+            const auto n = juce::jmin (blockSizes[b % 7], output.getNumSamples() - start);
+            runPass (balance, output, start, n);
+            start += n;
+        }
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), i < c.expectedDelay ? 0.0f : input.getSample (ch, i - c.expectedDelay))
+                    << c.rate << " Hz, channel " << ch << ", sample " << i;
+    }
+}
+
+TEST (BalanceOstrel, BalanceTenOnSteadyMaterialKeepsEveryBandInsideItsLimits)
+{
+    constexpr int rate = 48000;
+    BalanceOstrel balance;
+    applyEveryBlockValues (balance, 10.0f, rate);
+    balance.setContext (rate, 2, 512);
+    auto buffer = noise (2, 3 * rate, 5);
+
+    double largestMove = 0.0;
+    for (int start = 0; start + 512 <= buffer.getNumSamples(); start += 512)
+    {
+        applyEveryBlockValues (balance, 10.0f, rate);
+        runPass (balance, buffer, start, 512);
+        for (int band = 0; band < 2; ++band)
+            ASSERT_NEAR (bandGain (balance, band, rate), 1.0, 1.0e-5) << "band " << band + 1;
+        for (int band = 2; band < 6; ++band)
+        {
+            const auto gain = bandGain (balance, band, rate);
+            ASSERT_GE (gain, lowestGain - 1.0e-3) << "band " << band + 1;
+            ASSERT_LE (gain, highestGain + 1.0e-3) << "band " << band + 1;
+            largestMove = std::max (largestMove, std::abs (gain - 1.0));
+        }
+    }
+    // White noise is far brighter than the reference: the stage does move.
+    EXPECT_GT (largestMove, 0.1);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 1.0f);
+}
+
+namespace
+{
+// Runs 512-sample passes of buffer (or of silence) until a window is
+// published or maxSeconds have passed; gives the seconds it took.
+double runUntilPublished (BalanceOstrel& balance, int rate, const juce::AudioBuffer<float>& source, double maxSeconds)
+{
+    auto buffer = source;
+    balance.measurementConsumed = true;
+    const auto limit = (int) (maxSeconds * rate);
+    for (int processed = 0, start = 0; processed + 512 <= limit; processed += 512, start += 512)
+    {
+        if (start + 512 > buffer.getNumSamples())
+        {
+            buffer = source;
+            start = 0;
+        }
+        applyEveryBlockValues (balance, 10.0f, rate);
+        runPass (balance, buffer, start, 512);
+        if (! balance.measurementConsumed)
+            return (double) (processed + 512) / rate;
+    }
+    return -1.0;
+}
+} // namespace
+
+TEST (BalanceOstrel, SilencePublishesAFiniteFloorAndBoostsTheEnabledBands)
+{
+    constexpr int rate = 48000;
+    BalanceOstrel balance;
+    applyEveryBlockValues (balance, 10.0f, rate);
+    balance.setContext (rate, 2, 512);
+    balance.measuringEnabled = true;
+    balance.measurementWindowSeconds = 1.0f;
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+
+    ASSERT_GT (runUntilPublished (balance, rate, silence, 2.0), 0.0);
+    for (auto level : balance.bandLevels)
+    {
+        EXPECT_TRUE (std::isfinite (level));
+        EXPECT_NEAR (level, BalanceOstrel::shareFloor, 1.0e-8);
+    }
+    for (int band = 0; band < 6; ++band)
+        EXPECT_FLOAT_EQ (balance.getCorrectionValues (band)[511], balance.bandReferences[(size_t) band] * 1.0e6f);
+    for (int band = 0; band < 2; ++band)
+        EXPECT_NEAR (bandGain (balance, band, rate), 1.0, 1.0e-5);
+    for (int band = 2; band < 6; ++band)
+        EXPECT_NEAR (bandGain (balance, band, rate), highestGain, 1.0e-3) << "band " << band + 1;
+}
+
+TEST (BalanceOstrel, MeasurementWindows)
+{
+    constexpr int rate = 48000;
+    BalanceOstrel balance;
+    applyEveryBlockValues (balance, 10.0f, rate);
+    balance.setContext (rate, 2, 512);
+    EXPECT_EQ (balance.getWindowLength(), 144000);
+
+    const auto program = noise (2, rate, 21);
+    balance.measuringEnabled = true;
+    EXPECT_NEAR (runUntilPublished (balance, rate, program, 4.0), 3.0, 512.0 / rate);
+    for (auto level : balance.bandLevels)
+        EXPECT_GT (level, 0.0f);
+
+    // Shortened while more than the new length has run: ends at the next pass.
+    EXPECT_LT (runUntilPublished (balance, rate, program, 1.5), 0.0);
+    balance.measurementWindowSeconds = 1.0f;
+    EXPECT_NEAR (runUntilPublished (balance, rate, program, 1.0), 512.0 / rate, 1.0e-9);
+
+    // Switched off for a while: the window continues from its count.
+    EXPECT_LT (runUntilPublished (balance, rate, program, 0.5), 0.0);
+    balance.measuringEnabled = false;
+    EXPECT_LT (runUntilPublished (balance, rate, program, 2.0), 0.0);
+    balance.measuringEnabled = true;
+    EXPECT_NEAR (runUntilPublished (balance, rate, program, 1.0), 0.5, 1024.0 / rate);
+}
+
+TEST (BalanceOstrel, AtExactly96kHzTheTwoHighBandsArePublishedScaled)
+{
+    std::array<float, 6> levels[2];
+    const int rates[] { 96000, 96001 };
+    for (int r = 0; r < 2; ++r)
+    {
+        BalanceOstrel balance;
+        applyEveryBlockValues (balance, 10.0f, rates[r]);
+        balance.setContext (rates[r], 2, 512);
+        balance.measuringEnabled = true;
+        balance.measurementWindowSeconds = 1.0f;
+        ASSERT_GT (runUntilPublished (balance, rates[r], noise (2, 96000, 4), 2.0), 0.0);
+        levels[r] = balance.bandLevels;
+    }
+    const float expectedRatios[] { 1.0f, 1.0f, 1.0f, 1.0f, 0.97f, 0.8f };
+    for (int band = 0; band < 6; ++band)
+        EXPECT_NEAR (levels[0][(size_t) band] / levels[1][(size_t) band], expectedRatios[band], 0.01f) << "band " << band + 1;
+}
+
+TEST (BalanceOstrel, EveryFilterStaysStableAtEveryRate)
+{
+    for (int rate : { 8000, 11025, 16000, 22050, 30000, 30720, 32000, 42000, 44100, 48000, 96000, 192000 })
+    {
+        BalanceOstrel balance;
+        applyEveryBlockValues (balance, 10.0f, rate);
+        balance.setContext (rate, 2, 512);
+        auto buffer = noise (2, rate / 2, 8);
+        for (int start = 0; start + 512 <= buffer.getNumSamples(); start += 512)
+        {
+            applyEveryBlockValues (balance, 10.0f, rate);
+            runPass (balance, buffer, start, 512);
+        }
+
+        EXPECT_TRUE (isStable (balance.getPreFilterCoefficients())) << rate;
+        for (int band = 0; band < 6; ++band)
+        {
+            EXPECT_TRUE (isStable (balance.getBandFilterCoefficients (band))) << rate << " Hz, band " << band + 1;
+            EXPECT_TRUE (isStable (balance.getEqualiserCoefficients (band))) << rate << " Hz, band " << band + 1;
+            EXPECT_TRUE (std::isfinite (balance.getCorrectionValues (band)[511])) << rate;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (buffer.getMagnitude (ch, 0, buffer.getNumSamples()), 1.0f) << rate;
+    }
+}
+
+TEST (BalanceOstrel, PassesAllocateNothing)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is not available in this binary";
+
+    for (int rate : { 32000, 44100, 48000 })
+    {
+        BalanceOstrel balance;
+        applyEveryBlockValues (balance, 10.0f, rate);
+        balance.setContext (rate, 2, 512);
+        balance.measuringEnabled = true;
+        balance.measurementWindowSeconds = 0.1f;
+        auto buffer = noise (2, rate / 2, 2);
+
+        AllocationCounter counter;
+        for (int start = 0; start + 512 <= buffer.getNumSamples(); start += 512)
+        {
+            applyEveryBlockValues (balance, 10.0f, rate);
+            runPass (balance, buffer, start, 512);
+        }
+        EXPECT_EQ (counter.count(), 0) << rate;
+        EXPECT_FALSE (balance.measurementConsumed);
+    }
+}

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "TestSupport.h"
+#include "presets/PresetTestEnvironment.h"
+#include "presets/PresetTestSupport.h"
+
+namespace
+{
+const juce::StringArray excludedIds { "threshold", "output", "matchGainButton", "oneToOneButton" };
+
+void giveEveryKindOfParameterAValue (VorlaneAudioProcessor& processor)
+{
+    setPlainValue (processor, "release", 7.25f);
+    setPlainValue (processor, "weight", 3.7f);
+    setPlainValue (processor, "modeChoice", 4.0f);
+    setPlainValue (processor, "softSatMode", 2.0f);
+    setPlainValue (processor, "balanceBypassed", 1.0f);
+    setPlainValue (processor, "stereoLink", 42.5f);
+    setPlainValue (processor, "oversampling", 3.0f);
+    setPlainValue (processor, "ditherMode", 2.0f);
+    setPlainValue (processor, "threshold", 9.0f);
+    setPlainValue (processor, "output", -4.0f);
+    setPlainValue (processor, "matchGainButton", 1.0f);
+    setPlainValue (processor, "oneToOneButton", 1.0f);
+}
+
+juce::File writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text, false, false, "\n");
+    return file;
+}
+
+juce::StringArray attributeNamesOf (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add (element.getAttributeName (i));
+    return names;
+}
+} // namespace
+
+TEST (PresetSaving, SavedFileHasTheDocumentFormatAndOnlyTheStoredParameters)
+{
+    PresetTestEnvironment environment;
+    VorlaneAudioProcessor processor;
+    giveEveryKindOfParameterAValue (processor);
+    auto& state = processor.apvts.state;
+    state.setProperty ("presetName", "Old", nullptr);
+    state.setProperty ("presetFullPath", "/somewhere/Old.xml", nullptr);
+    state.setProperty ("unitBaseAltActive", true, nullptr);
+    state.setProperty ("Author", "Old Author", nullptr);
+    const auto file = environment.makeUserFolder().getChildFile ("My Preset.xml");
+
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, file, "Ann", "My Preset"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    EXPECT_EQ ((char) bytes[0], '<') << "no byte-order mark";
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                  "<ostrelAPVTS presetName=\"My Preset\" Author=\"Ann\" PresetName=\"My Preset\" pluginVersion=\"1.0.1\"\r\n"
+                                  "             pluginVersionCode=\"65537\">\r\n"
+                                  "  <PARAM id=\""))
+        << text;
+    EXPECT_TRUE (text.endsWith ("/>\r\n</ostrelAPVTS>\r\n")) << text;
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
+    EXPECT_TRUE (text.contains ("\r\n  <PARAM id=\"release\" value=\"7.25\"/>\r\n")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("DOCTYPE"));
+
+    const auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (attributeNamesOf (*root),
+               (juce::StringArray { "presetName", "Author", "PresetName", "pluginVersion", "pluginVersionCode" }));
+    auto expectedIds = parameterIdsOf (processor);
+    for (const auto& id : excludedIds)
+        expectedIds.removeString (id);
+    juce::StringArray savedIds;
+    for (auto* child : root->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        savedIds.add (child->getStringAttribute ("id"));
+        EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), plainValueOf (processor, savedIds.strings.getLast()));
+    }
+    EXPECT_EQ (savedIds.size(), 16);
+    savedIds.sort (false);
+    expectedIds.sort (false);
+    EXPECT_EQ (savedIds, expectedIds);
+}
+
+TEST (PresetSaving, StrippingMatchesTheTagInAnyCaseButTheIdExactlyAndReachesNestedElements)
+{
+    auto root = juce::parseXML ("<ostrelAPVTS>"
+                                "<PARAM id=\"threshold\" value=\"1\"/>"
+                                "<param id=\"output\" value=\"1\"/>"
+                                "<PARAM id=\"Threshold\" value=\"1\"/>"
+                                "<PARAM id=\"weight\" value=\"1\"/>"
+                                "<GROUP><PARAM id=\"matchGainButton\"/><PARAM id=\"width\"/></GROUP>"
+                                "<OTHER id=\"oneToOneButton\"/>"
+                                "</ostrelAPVTS>");
+    ASSERT_NE (root, nullptr);
+
+    PresetManagerOstrel::stripExcludedParametersFromPresetXml (*root);
+
+    EXPECT_EQ (root->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<ostrelAPVTS><PARAM id=\"Threshold\" value=\"1\"/><PARAM id=\"weight\" value=\"1\"/>"
+               "<GROUP><PARAM id=\"width\"/></GROUP><OTHER id=\"oneToOneButton\"/></ostrelAPVTS>");
+}
+
+TEST (PresetSaving, SavedLoadedIntoAFreshInstanceAndSavedAgainIsByteIdentical)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    const auto first = folder.getChildFile ("Round Trip.xml");
+    const auto second = folder.getChildFile ("Second.xml");
+
+    VorlaneAudioProcessor original;
+    giveEveryKindOfParameterAValue (original);
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (original.apvts, first, "Ann \"A&B\" <x>", "Round Trip"));
+
+    VorlaneAudioProcessor fresh;
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (fresh.apvts, first, fresh));
+    fresh.apvts.state.setProperty ("presetName", first.getFileNameWithoutExtension(), nullptr);
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fresh.apvts, second, "Ann \"A&B\" <x>", "Round Trip"));
+
+    EXPECT_EQ (second.loadFileAsString(), first.loadFileAsString());
+    for (const auto& id : parameterIdsOf (original))
+        if (! excludedIds.contains (id))
+            EXPECT_EQ (parameterOf (fresh, id).getValue(), parameterOf (original, id).getValue()) << id;
+}
+
+TEST (PresetSaving, SavingOverAPresetReplacesItWholeAndLeavesNoOtherFile)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    const auto file = writeText (folder.getChildFile ("Lead.xml"), juce::String::repeatedString ("old content ", 2000));
+    VorlaneAudioProcessor processor;
+
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, file, "", "lead"));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_FALSE (text.contains ("old content"));
+    EXPECT_TRUE (text.endsWith ("</ostrelAPVTS>\r\n"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false),
+               juce::Array<juce::File> { file });
+}
+
+TEST (PresetSaving, NamesThatCouldLeaveTheFolderAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "My Preset", true },      { "Lead", true },         { "Ünïcödé 🎛 2", true }, { "v1.2 final", true },
+        { "Console", true },        { "", false },            { ".", false },           { "..", false },
+        { "../escape", false },     { "a/b", false },         { "a\\b", false },        { "x..y", false },
+        { "tab\tname", false },     { "line\nbreak", false }, { "del\x7f", false },     { "nul", false },
+        { "CON", false },           { "com1.backup", false }, { "Lpt9", false },
+    };
+
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    VorlaneAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8 (c.name);
+        EXPECT_EQ (PresetManagerOstrel::isValidPresetName (name), c.valid) << c.name;
+        const auto file = PresetManagerOstrel::getPresetFileInFolder (folder, name);
+        EXPECT_EQ (file != juce::File(), c.valid) << c.name;
+        if (c.valid)
+            EXPECT_EQ (file, folder.getChildFile (name + ".xml")) << c.name;
+        EXPECT_EQ (PresetManagerOstrel::savePresetAsXML (processor.apvts, folder.getChildFile (name + ".xml"), "", name),
+                   c.valid)
+            << c.name;
+    }
+    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("escape.xml").exists());
+}
+
+TEST (PresetSaving, AFolderAtTheTargetOrAMissingFolderMeansNothingIsWritten)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    const auto folderAsTarget = folder.getChildFile ("Taken.xml");
+    ASSERT_TRUE (folderAsTarget.createDirectory());
+    VorlaneAudioProcessor processor;
+
+    EXPECT_FALSE (PresetManagerOstrel::savePresetAsXML (processor.apvts, folderAsTarget, "", "Taken"));
+    EXPECT_TRUE (folderAsTarget.isDirectory());
+
+    const auto inMissingFolder = folder.getChildFile ("Missing/Preset.xml");
+    EXPECT_FALSE (PresetManagerOstrel::savePresetAsXML (processor.apvts, inMissingFolder, "", "Preset"));
+    EXPECT_FALSE (inMissingFolder.getParentDirectory().exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// Run only in a child process: it caps the size of files this process may write.
+TEST (PresetSaving, DISABLED_WriteThatRunsOutOfSpace)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    const auto file = folder.getChildFile ("Keep.xml");
+    VorlaneAudioProcessor processor;
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, file, "Ann", "Keep"));
+    const auto before = file.loadFileAsString();
+
+    std::signal (SIGXFSZ, SIG_IGN);
+    const rlimit limit { 64, 64 };
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
+    setPlainValue (processor, "release", 9.0f);
+
+    EXPECT_FALSE (PresetManagerOstrel::savePresetAsXML (processor.apvts, file, "Bo", "Keep"));
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false), juce::Array<juce::File> { file });
+}
+
+TEST (PresetSaving, AWriteThatFailsKeepsThePreviousPresetAndSaysSo)
+{
+    const auto run = runTestInChildProcess ("PresetSaving.DISABLED_WriteThatRunsOutOfSpace");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+}
+
+TEST (PresetLoading, ExcludedParametersAndTheThemeKeepTheirValuesAndTheFileBringsTheRest)
+{
+    PresetTestEnvironment environment;
+    const auto file = writeText (environment.makeUserFolder().getChildFile ("Hand Made.XML"),
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<ostrelAPVTS Author=\"Bo\" presetName=\"Hand\" earlyBetaVersion=\"1\" custom=\"x\">\n"
+                                 "  <PARAM id=\"threshold\" value=\"12.0\"/>\n"
+                                 "  <PARAM id=\"output\" value=\"-10.0\"/>\n"
+                                 "  <PARAM id=\"release\" value=\"4.0\"/>\n"
+                                 "  <PARAM id=\"modeChoice\" value=\"5.0\"/>\n"
+                                 "</ostrelAPVTS>\n");
+    VorlaneAudioProcessor processor;
+    setPlainValue (processor, "threshold", 6.0f);
+    setPlainValue (processor, "output", -3.0f);
+    setPlainValue (processor, "matchGainButton", 1.0f);
+    setPlainValue (processor, "oneToOneButton", 1.0f);
+    setPlainValue (processor, "weight", 5.0f);
+    processor.apvts.state.setProperty ("unitBaseAltActive", true, nullptr);
+    processor.apvts.state.setProperty ("leftover", "y", nullptr);
+
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+
+    EXPECT_EQ (plainValueOf (processor, "threshold"), 6.0f);
+    EXPECT_EQ (plainValueOf (processor, "output"), -3.0f);
+    EXPECT_EQ (plainValueOf (processor, "matchGainButton"), 1.0f);
+    EXPECT_EQ (plainValueOf (processor, "oneToOneButton"), 1.0f);
+    EXPECT_EQ (plainValueOf (processor, "release"), 4.0f);
+    EXPECT_EQ (plainValueOf (processor, "modeChoice"), 5.0f);
+    EXPECT_EQ (plainValueOf (processor, "weight"), 0.0f) << "absent from the file: default";
+    const auto& state = processor.apvts.state;
+    EXPECT_EQ (state.getType().toString(), "ostrelAPVTS");
+    EXPECT_TRUE (state.getProperty ("unitBaseAltActive").isBool());
+    EXPECT_TRUE ((bool) state.getProperty ("unitBaseAltActive"));
+    EXPECT_EQ (state.getProperty ("Author").toString(), "Bo");
+    EXPECT_EQ (state.getProperty ("presetName").toString(), "Hand");
+    EXPECT_EQ (state.getProperty ("custom").toString(), "x");
+    EXPECT_EQ (state.getProperty ("presetFullPath").toString(), file.getFullPathName());
+    EXPECT_FALSE (state.hasProperty ("earlyBetaVersion"));
+    EXPECT_FALSE (state.hasProperty ("leftover"));
+    EXPECT_EQ (PresetManagerOstrel::getPresetAuthor (file), "Bo");
+}
+
+TEST (PresetLoading, AFileWithoutAuthorOrThemeGivesEmptyAuthorAndTheDefaultTheme)
+{
+    PresetTestEnvironment environment;
+    const auto file = writeText (environment.makeUserFolder().getChildFile ("Bare.xml"), "<ostrelAPVTS/>");
+    VorlaneAudioProcessor processor;
+    processor.apvts.state.setProperty ("Author", "Someone", nullptr);
+    setPlainValue (processor, "release", 8.0f);
+
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+
+    EXPECT_EQ (processor.apvts.state.getProperty ("Author").toString(), "");
+    EXPECT_EQ (processor.apvts.state.getProperty ("unitBaseAltActive"), juce::var (false));
+    EXPECT_EQ (plainValueOf (processor, "release"), 2.0f);
+    EXPECT_EQ (PresetManagerOstrel::getPresetAuthor (file), "");
+}
+
+TEST (PresetLoading, EveryAttemptResetsTheReadoutsAndAFailedOneSaysSoAndChangesNothing)
+{
+    PresetTestEnvironment environment;
+    const auto good = writeText (environment.makeUserFolder().getChildFile ("Good.xml"), "<ostrelAPVTS/>");
+    const auto missing = environment.userFolder().getChildFile ("Missing.xml");
+    VorlaneAudioProcessor processor;
+
+    for (const auto& [file, loads] : { std::pair { missing, false }, std::pair { good, true } })
+    {
+        setPlainValue (processor, "weight", 5.0f);
+        processor.apvts.state.setProperty ("presetFullPath", "/before.xml", nullptr);
+        processor.truePeakMaxDb = -3.0f;
+        processor.driveLevel = 50.0f;
+        processor.outputIntegratedLoudness = -12.0f;
+        processor.outputLoudnessMeter.resetRequested = false;
+
+        EXPECT_EQ (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor), loads);
+
+        EXPECT_EQ (processor.truePeakMaxDb.load(), -100.0f);
+        EXPECT_EQ (processor.driveLevel.load(), 0.0f);
+        EXPECT_EQ (processor.outputIntegratedLoudness.load(), -300.0f);
+        EXPECT_TRUE (processor.outputLoudnessMeter.resetRequested.load());
+        EXPECT_EQ (plainValueOf (processor, "weight"), loads ? 0.0f : 5.0f);
+        EXPECT_EQ (processor.apvts.state.getProperty ("presetFullPath").toString(),
+                   loads ? good.getFullPathName() : "/before.xml");
+    }
+    EXPECT_EQ (PresetManagerOstrel::getPresetAuthor (missing), "");
+}
+
+TEST (PresetLoading, AnotherRootTagBringsItsValuesButTheStateKeepsItsTypeForTheHostsSession)
+{
+    PresetTestEnvironment environment;
+    const auto file = writeText (environment.makeUserFolder().getChildFile ("Other.xml"),
+                                 "<somethingElse Author=\"Cy\"><PARAM id=\"release\" value=\"4.5\"/></somethingElse>");
+    VorlaneAudioProcessor processor;
+
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+    EXPECT_EQ (processor.apvts.state.getType().toString(), "ostrelAPVTS");
+    EXPECT_EQ (plainValueOf (processor, "release"), 4.5f);
+
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    VorlaneAudioProcessor restored;
+    restored.setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_EQ (plainValueOf (restored, "release"), 4.5f);
+    EXPECT_EQ (restored.apvts.state.getProperty ("Author").toString(), "Cy");
+}
