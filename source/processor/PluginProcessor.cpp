@@ -330,6 +330,29 @@ void VorlaneAudioProcessor::linkParametersToModules()
 
     softSaturator.curveType = (int) readSlot (slots.softSatMode, 0.0f);
     safetyClipper.curveType = (int) safetyClipType;
+    linkBalance();
+}
+
+void VorlaneAudioProcessor::linkBalance()
+{
+    const auto& b = hiddenTuningValues.common.balance;
+    auto& analyser = balanceAnalyser;
+    analyser.bandReferences = b.bandReferences;
+    for (size_t band = 0; band < b.bandEnabled.size(); ++band)
+        analyser.bandEnabled[band] = isOn (b.bandEnabled[band]);
+    analyser.attackSeconds = b.attackSeconds;
+    analyser.releaseSeconds = b.releaseSeconds;
+    analyser.bandRangeDb = b.bandRangeDb;
+    analyser.eqDelaySeconds = b.eqDelayMs / 1000.0f;
+    analyser.eqQ = b.eqQ;
+    analyser.analysisQ = b.analysisQ;
+    analyser.averageChannels = isOn (b.averageChannels);
+    analyser.makeUpGainDb = b.makeupGainDb;
+    analyser.correctionWeight = readSlot (slots.balance, 0.0f) * 0.06f;
+    analyser.measuringEnabled = isOn (readSlot (balanceMeasurementSlot, 0.0f));
+    analyser.eqDelaySamples = (int) (analyser.eqDelaySeconds * currentSampleRate.load());
+    analyser.highShelfQ = 0.71f;
+    analyser.designAnalysisFilters();
 }
 
 //==============================================================================
@@ -394,11 +417,13 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
     oversampledSpec = { oversampledSampleRate, (juce::uint32) oversampledBlockSize, (juce::uint32) channels };
     baseSpec.numChannels = (juce::uint32) channels;
 
+    const double hostRate = currentSampleRate.load();
+    const int hostBlock = std::max (1, currentBlockSize.load());
+    balanceAnalyser.setContext ((int) hostRate, channels, hostBlock);
+
     mainLimiter.setContext (oversampledSpec, false);
     truePeakLimiter.setContext (baseSpec, true);
 
-    const double hostRate = currentSampleRate.load();
-    const int hostBlock = std::max (1, currentBlockSize.load());
     outputLoudnessMeter.prepare (hostRate, channels, hostBlock);
     inputLoudnessMeter.prepare (hostRate, channels, hostBlock);
 
@@ -438,6 +463,8 @@ int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
 {
     const int ratio = std::max (1, (int) (oversampledSpec.sampleRate / currentSampleRate.load()));
     int latency = oversampler != nullptr ? (int) oversampler->getLatencyInSamples() : 0;
+    if (! isOn (readSlot (slots.balanceBypassed, 0.0f)))
+        latency += balanceAnalyser.eqDelaySamples;
 
     latency += (mainLimiter.lookAheadSamples + mainLimiter.latencyPadSamples
                 + std::max (0, mainLimiter.preCompressor.lookAheadSamples)) / ratio;
@@ -572,6 +599,7 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     measureInput (buffer);
 
     applyWidth (buffer);
+    applyBalance (buffer);
     processOversampled (buffer);
 
     juce::dsp::AudioBlock<float> block (buffer);
@@ -737,6 +765,19 @@ void VorlaneAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer)
         left[i] = mid + side;
         right[i] = mid - side;
     }
+}
+
+void VorlaneAudioProcessor::applyBalance (juce::AudioBuffer<float>& buffer)
+{
+    if (isOn (readSlot (slots.balanceBypassed, 0.0f)))
+        return;
+    juce::dsp::AudioBlock<float> block (buffer);
+    balanceAnalyser.numSamples = buffer.getNumSamples();
+    balanceAnalyser.setParams();
+    balanceAnalyser.filterBands (block);
+    balanceAnalyser.measureRMS();
+    balanceAnalyser.calculateCV();
+    balanceAnalyser.equalise (block);
 }
 
 void VorlaneAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer)

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "assistant/AssistantOstrel.h"
+#include "dsp/BalanceOstrel.h"
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/SoftSaturation.h"
@@ -75,6 +76,7 @@ private:
 
 public:
     LoudnessMeter outputLoudnessMeter;
+    BalanceOstrel balanceAnalyser;
 
     AnalyticsOstrel analytics;
 
@@ -165,6 +167,8 @@ private:
     void handleLatencyChange();
     void measureInput (const juce::AudioBuffer<float>& buffer);
     void applyWidth (juce::AudioBuffer<float>& buffer);
+    void applyBalance (juce::AudioBuffer<float>& buffer);
+    void linkBalance();
     void processOversampled (juce::AudioBuffer<float>& buffer);
     void updateDriveReadout (int oversampledSamples, bool hostStopped);
     void applyTruePeakLimiter (juce::AudioBuffer<float>& buffer);

@@ -377,3 +377,20 @@ TEST (ChainModes, ModeChangeRewritesTuningAndClearsTheDriveState)
     EXPECT_EQ (driver.processor.driveMeterState[0].load(), 0.0f);
     EXPECT_EQ (driver.processor.mainLimiter.lookAheadSamples, (int) (0.3 / 1000.0 * 96000.0));
 }
+
+TEST (ChainLatency, BalanceStageAddsItsDelayWhileEngaged)
+{
+    struct Case { double rate; int delay; };
+    for (const auto& c : { Case { 44100.0, 92 }, Case { 48000.0, 100 }, Case { 96000.0, 201 } })
+    {
+        SCOPED_TRACE (c.rate);
+        ProcessorDriver bypassed (c.rate, 512), engaged (c.rate, 512);
+        for (auto* d : { &bypassed, &engaged })
+            d->set ("weightBypassed", 1.0f);
+        bypassed.set ("balanceBypassed", 1.0f);
+        const int withoutBalance = bypassed.measuredDelay();
+        const int withBalance = engaged.measuredDelay();
+        EXPECT_EQ (engaged.processor.getLatencySamples(), withBalance);
+        EXPECT_EQ (withBalance - withoutBalance, c.delay);
+    }
+}
