@@ -748,6 +748,7 @@ void VorlaneAudioProcessor::measureInput (const juce::AudioBuffer<float>& buffer
     const float right = cleared ? -100.0f : (buffer.getNumChannels() < 2 ? left : peakDecibels (buffer, 1));
     raiseTo (levelMeterPeakDb[0], left);
     raiseTo (levelMeterPeakDb[1], right);
+    inputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
 }
 
 void VorlaneAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer)
