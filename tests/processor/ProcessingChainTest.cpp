@@ -73,22 +73,20 @@ INSTANTIATE_TEST_SUITE_P (RatesFactorsAndTruePeak, ChainLatency, testing::Values
 
 TEST (ChainLatency, ThroughTheProjectHostOnTheBuiltPlugin)
 {
-    struct Case { const char* rate; const char* oversampling; const char* truePeak; };
-    const Case cases[] = {
-        { "44100", "OFF", "Off" }, { "44100", "4x", "On" }, { "48000", "2x", "Off" },
-        { "48000", "32x", "On" }, { "96000", "8x", "On" }, { "96000", "16x", "Off" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.rate) + " " + c.oversampling + " true peak " + c.truePeak);
-        const auto run = runProgram ({ BRISOLT_HOST_PROGRAM, "latency", BRISOLT_VST3_BUNDLE, "--rate", c.rate,
-                                       juce::String ("oversampling=") + c.oversampling,
-                                       juce::String ("truePeakAware=") + c.truePeak });
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto result = juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
-        EXPECT_EQ ((int) result["reportedLatency"], (int) result["measuredLatency"]) << run.output;
-        EXPECT_GT ((int) result["reportedLatency"], 0);
-    }
+    const char* factors[] = { "OFF", "2x", "4x", "8x", "16x", "32x" };
+    for (const char* rate : { "44100", "48000", "96000" })
+        for (const char* oversampling : factors)
+            for (const char* truePeak : { "Off", "On" })
+            {
+                SCOPED_TRACE (juce::String (rate) + " " + oversampling + " true peak " + truePeak);
+                const auto run = runProgram ({ BRISOLT_HOST_PROGRAM, "latency", BRISOLT_VST3_BUNDLE, "--rate", rate,
+                                               juce::String ("oversampling=") + oversampling,
+                                               juce::String ("truePeakAware=") + truePeak });
+                ASSERT_EQ (run.exitCode, 0) << run.output;
+                const auto result = juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
+                EXPECT_EQ ((int) result["reportedLatency"], (int) result["measuredLatency"]) << run.output;
+                EXPECT_GT ((int) result["reportedLatency"], 0);
+            }
 }
 
 TEST (ChainGains, InputAndOutputRampsTakeTwentyMillisecondsOfTheirRate)
