@@ -1,0 +1,479 @@
+#include "CompressorOstrel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double levelFloorDb = -100.0;
+
+double gainToDb (double gain)
+{
+    return gain > 0.0 ? std::max (levelFloorDb, 20.0 * std::log10 (gain)) : levelFloorDb;
+}
+
+// Times of 1e-6 s or less stand for the field's fallback.
+double timeOr (float time, double fallback)
+{
+    return time > 1.0e-6f ? (double) time : fallback;
+}
+
+double onePole (double time, double fs)
+{
+    return std::exp (-1.0 / (time * fs));
+}
+
+double clampedOnePole (double time, double fs)
+{
+    return std::exp (-1.0 / std::max (0.001, time * fs));
+}
+
+// 4/4 Pade approximation of e^z.
+double padeExp (double z)
+{
+    return ((((z + 20.0) * z + 180.0) * z + 840.0) * z + 1680.0)
+           / ((((z - 20.0) * z + 180.0) * z - 840.0) * z + 1680.0);
+}
+
+int rampIndex (int ch)
+{
+    return ch == 1 ? 1 : 0;
+}
+
+} // namespace
+
+struct CompressorOstrel::Coefficients
+{
+    double fs, attack, release, altRelease, adaptiveSlow, adaptiveFast;
+    double adaptiveSpeedUpStep, adaptiveSlowDownStep;
+    double fastRelease, slowRelease, autoUpStep, autoDownStep, autoHoldSamples;
+    double smooth, transient, sustain, fastDetector, slowDetector;
+    double releaseSamples, holdSamples, overAttack, overRelease, rmsCoeff;
+};
+
+CompressorOstrel::CompressorOstrel() = default;
+CompressorOstrel::~CompressorOstrel() = default;
+
+void CompressorOstrel::setContext (int newSampleRate, int newNumChannels, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+    if (newNumChannels != numChannels || rmsState.empty())
+    {
+        const auto size = (size_t) std::max (0, newNumChannels);
+        rmsState.assign (size, 0.0);
+        dbEnvelope.assign (size, 0.0);
+        linearEnvelope.assign (size, 0.0);
+        frameInput.assign (size, 0.0f);
+        frameDivisor.assign (size, 0.0f);
+    }
+    numChannels = newNumChannels;
+
+    // The look-ahead copy is sized here so that no block ever allocates.
+    const auto copyLength = (std::max (1, maxBlockSize) + 3) / 4 * 4;
+    copyBuffer.setSize (std::max (1, numChannels), copyLength);
+
+    lookAheadDelay.prepare ({ (double) std::max (1, sampleRate), (juce::uint32) std::max (1, maxBlockSize), (juce::uint32) std::max (1, numChannels) });
+    clearState();
+}
+
+void CompressorOstrel::reset()
+{
+    clearState();
+}
+
+void CompressorOstrel::clearState()
+{
+    std::fill (rmsState.begin(), rmsState.end(), 0.0);
+    std::fill (dbEnvelope.begin(), dbEnvelope.end(), 0.0);
+    std::fill (linearEnvelope.begin(), linearEnvelope.end(), 0.0);
+    lookAheadDelay.reset();
+
+    const auto fs = (double) sampleRate;
+    attackCoeff = adaptiveAttack ? (double) std::exp (-1.0f / ((float) fs * adaptiveAttackSlowTime))
+                                 : std::exp (-1.0 / (0.005 * fs));
+    if (autoRelease)
+        autoReleaseCoeff = onePole (timeOr (autoReleaseFastTime, 0.05), fs);
+
+    for (auto* ramps : { dbRamps, linearRamps })
+        for (int i = 0; i < 2; ++i)
+            ramps[i] = {};
+    holdCounter = autoReleaseHoldCounter = 0.0;
+    transientFast = transientSlow = transientMeasure = 0.0;
+}
+
+CompressorOstrel::Coefficients CompressorOstrel::makeCoefficients() const
+{
+    Coefficients c {};
+    const auto fs = (double) sampleRate;
+    const auto fsf = (float) sampleRate;
+    c.fs = fs;
+    c.attack = clampedOnePole (attackTime, fs);
+    c.release = clampedOnePole (releaseTime, fs);
+    c.altRelease = useAltRelease ? clampedOnePole (altReleaseTime, fs) : c.release;
+    c.adaptiveSlow = std::exp (-1.0f / (adaptiveAttackSlowTime * fsf));
+    c.adaptiveFast = std::exp (-1.0f / (adaptiveAttackFastTime * fsf));
+    c.adaptiveSpeedUpStep = (c.adaptiveFast - c.adaptiveSlow) / (adaptiveAttackSpeedUpTime * fs);
+    c.adaptiveSlowDownStep = (c.adaptiveSlow - c.adaptiveFast) / (adaptiveAttackSlowDownTime * fs);
+    c.fastRelease = onePole (timeOr (autoReleaseFastTime, 0.05), fs);
+    c.slowRelease = onePole (timeOr (autoReleaseSlowTime, 0.2), fs);
+    c.autoUpStep = (c.slowRelease - c.fastRelease) / (timeOr (autoReleaseSlowGlide, 0.1) * fs);
+    c.autoDownStep = (c.fastRelease - c.slowRelease) / (timeOr (autoReleaseFastGlide, 0.05) * fs);
+    c.autoHoldSamples = autoReleaseHoldTime > 1.0e-6f ? autoReleaseHoldTime * fs : 0.0;
+    c.smooth = onePole (timeOr (transientSmoothTime, 0.002), fs);
+    c.transient = onePole (timeOr (transientAttackTime, 0.001), fs);
+    c.sustain = onePole (timeOr (sustainAttackTime, 0.01), fs);
+    c.fastDetector = onePole (timeOr (transientFastTime, 0.0005), fs);
+    c.slowDetector = onePole (timeOr (transientSlowTime, 0.005), fs);
+    c.releaseSamples = std::max (0.001, releaseTime * fs);
+    c.holdSamples = holdTime * fs;
+    c.overAttack = std::exp (-1.0f / (overAttackMs / 1000.0f * fsf));
+    c.overRelease = std::exp (-1.0f / (overReleaseMs / 1000.0f * fsf));
+    const auto w = std::tan (rmsCutoffHz * juce::MathConstants<double>::twoPi / fs);
+    c.rmsCoeff = (1.0 - w) / (1.0 + w);
+    return c;
+}
+
+void CompressorOstrel::processConventional (juce::dsp::AudioBlock<float>& block, bool apply, juce::dsp::AudioBlock<float>* divisorsOut)
+{
+    const auto length = std::min ((size_t) std::max (0, numSamples), block.getNumSamples());
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    if (length == 0 || channels <= 0)
+        return;
+
+    const auto c = makeCoefficients();
+    for (size_t i = 0; i < length; ++i)
+    {
+        processFrame (block, i, channels, c);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto d = frameDivisor[(size_t) ch];
+            block.setSample (ch, (int) i, apply ? frameInput[(size_t) ch] / d : d);
+            if (divisorsOut != nullptr && (size_t) ch < divisorsOut->getNumChannels() && i < divisorsOut->getNumSamples())
+                divisorsOut->setSample (ch, (int) i, d);
+        }
+    }
+}
+
+// One sample frame: fills frameInput and frameDivisor for every channel.
+void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t index, int channels, const Coefficients& c)
+{
+    bool held = false;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto x = block.getSample (ch, (int) index);
+        frameInput[(size_t) ch] = x;
+
+        double detected = x;
+        if (rmsDetection)
+        {
+            auto& p = rmsState[(size_t) ch];
+            p = std::sqrt (p * p * c.rmsCoeff + (double) x * x * (1.0 - c.rmsCoeff));
+            detected = p;
+        }
+
+        const auto over = gainToDb (std::abs (detected)) - thresholdDb;
+
+        auto r = ratio;
+        if (ratioBoost && over > 0.0)
+            r = juce::jlimit (r, std::max (r, 1000.0), (1000.0 - r) * ratioBoostAmount * (1.0 - std::exp (over / -6.0)) + r);
+
+        const auto y = (kneeDb > 0.0 && over > -kneeDb / 2.0 && over < kneeDb / 2.0)
+                           ? (over + kneeDb / 2.0) * (over + kneeDb / 2.0) / (2.0 * kneeDb)
+                           : std::max (0.0, over);
+
+        updateTiming (ch, over, c, held);
+
+        const auto reduction = (1.0 - 1.0 / r) * y;
+        const auto limited = std::max (-rangeDb, reduction);
+
+        if (transientAttack)
+            applyTransientAttack (ch, limited, c);
+        if (autoRelease && ch == 0)
+            updateAutoRelease (limited, c);
+
+        auto release = releaseCoeff;
+        if (depthRelease && ! held)
+            release = depthReleaseCoefficient (ch, c);
+        if (! held && autoRelease && ! (over > 0.0 && overTiming))
+            release = (1.0 - autoReleaseMix) * release + autoReleaseMix * autoReleaseCoeff;
+        releaseCoeff = release;
+
+        const auto e = followDbEnvelope (ch, limited);
+        const auto lDb = followLinearEnvelope (ch, reduction, c.altRelease);
+
+        const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
+        const auto s = db >= 100.0 ? 0.0 : std::pow (10.0, -db / 20.0);
+        frameDivisor[(size_t) ch] = (float) (1.0 / std::max (1.0e-10, s));
+    }
+
+    if (channels >= 2 && stereoLink > 1.0e-8)
+    {
+        const auto s = std::min (1.0, stereoLink);
+        const auto louder = (double) std::max (frameDivisor[0], frameDivisor[1]);
+        for (int ch = 0; ch < 2; ++ch)
+            frameDivisor[(size_t) ch] = (float) ((1.0 - s) * frameDivisor[(size_t) ch] + s * louder);
+    }
+}
+
+void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
+{
+    if (! adaptiveAttack)
+        attackCoeff = c.attack;
+    else if (ch == 0)
+        attackCoeff = over > 0.0 ? std::max (c.adaptiveFast, attackCoeff + c.adaptiveSpeedUpStep)
+                                 : std::min (c.adaptiveSlow, attackCoeff + c.adaptiveSlowDownStep);
+
+    releaseCoeff = c.release;
+
+    if (holdEnabled)
+    {
+        if (over > 0.0)
+        {
+            holdCounter = 0.0;
+            if (holdInstantAttack)
+                attackCoeff = 0.0;
+        }
+        else
+        {
+            // Counted once per sample frame, so a hold lasts holdTime whatever the channel count.
+            if (ch == 0)
+                holdCounter += 1.0;
+            if (holdInstantAttack)
+                attackCoeff = c.attack;
+        }
+
+        if (holdCounter < c.holdSamples)
+        {
+            releaseCoeff = 1.0;
+            held = true;
+        }
+    }
+
+    if (overTiming)
+    {
+        attackCoeff = over > 0.0 ? c.overAttack : c.attack;
+        releaseCoeff = over > 0.0 ? c.overRelease : c.release;
+    }
+}
+
+void CompressorOstrel::applyTransientAttack (int ch, double reduction, const Coefficients& c)
+{
+    if (ch == 0)
+    {
+        const auto u = std::max (0.0, -reduction);
+        transientFast = transientFast * c.fastDetector + u * (1.0 - c.fastDetector);
+        transientSlow = transientSlow * c.slowDetector + u * (1.0 - c.slowDetector);
+        const auto contrast = juce::jlimit (0.0, 1.0, (transientFast - transientSlow) / (transientFast + 1.0e-10));
+        transientMeasure = transientMeasure * c.smooth + contrast * (1.0 - c.smooth);
+    }
+    const auto follow = transientMeasure * c.transient + (1.0 - transientMeasure) * c.sustain;
+    attackCoeff = (1.0 - transientAttackMix) * attackCoeff + follow * transientAttackMix;
+}
+
+void CompressorOstrel::updateAutoRelease (double reduction, const Coefficients& c)
+{
+    if (reduction <= dbEnvelope[0])
+    {
+        autoReleaseHoldCounter += 1.0;
+        const bool waiting = autoReleaseHold && autoReleaseHoldCounter < c.autoHoldSamples;
+        if (! waiting)
+            autoReleaseCoeff += c.autoUpStep;
+    }
+    else
+    {
+        autoReleaseHoldCounter = 0.0;
+        autoReleaseCoeff += c.autoDownStep;
+    }
+    autoReleaseCoeff = juce::jlimit (std::min (c.fastRelease, c.slowRelease), std::max (c.fastRelease, c.slowRelease), autoReleaseCoeff);
+}
+
+double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
+{
+    auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
+    if (depthReleaseCurve > 0.0f && q >= 1.0)
+        q = std::pow (q - 1.0, 1.0 / (depthReleaseCurve + 1.0)) + 1.0;
+    if (depthReleaseFloor)
+        q = std::max ((double) depthReleaseMin, q);
+    if (depthReleaseCap)
+        q = std::min ((double) depthReleaseMax, q);
+    return q != 1.0 ? padeExp (-1.0 / (q * c.releaseSamples)) : c.release;
+}
+
+double CompressorOstrel::followDbEnvelope (int ch, double reduction)
+{
+    auto& e = dbEnvelope[(size_t) ch];
+    auto& ramp = dbRamps[rampIndex (ch)];
+    if (reduction <= e)
+    {
+        ramp.remaining = 0;
+        e = reduction * (1.0 - releaseCoeff) + e * releaseCoeff;
+    }
+    else
+    {
+        e = attackToward (e, reduction, 10.0, ramp);
+    }
+    return e;
+}
+
+double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double releaseCoeffLinear)
+{
+    auto& l = linearEnvelope[(size_t) ch];
+    auto& ramp = linearRamps[rampIndex (ch)];
+    l = std::max (0.0, l);
+    const auto g = reduction <= -100.0 ? 0.0 : std::pow (10.0, reduction / 20.0);
+    if (g <= l)
+    {
+        ramp.remaining = 0;
+        l = g * (1.0 - releaseCoeffLinear) + l * releaseCoeffLinear;
+    }
+    else
+    {
+        l = attackToward (l, g, 0.2, ramp);
+    }
+    return gainToDb (l);
+}
+
+// One attack step toward target; shape3Scale is the difference at which
+// shape 3 reaches its fastest coefficient.
+double CompressorOstrel::attackToward (double current, double target, double shape3Scale, Ramp& ramp) const
+{
+    const auto a = attackCoeff;
+    switch (attackShape)
+    {
+        case 1:
+        {
+            auto count = ramp.remaining;
+            if (count < 1)
+            {
+                count = std::max (1, (int) (std::max (1.0, -1.0 / std::log (juce::jlimit (0.0001, 0.9999, a))) + 0.5));
+                ramp.target = target;
+                ramp.step = (target - current) / count;
+            }
+            const auto next = current + ramp.step;
+            ramp.remaining = count - 1;
+            const bool passed = ramp.step >= 0.0 ? next > ramp.target : next < ramp.target;
+            return (count <= 1 || passed) ? ramp.target : next;
+        }
+        case 2:
+        {
+            const auto k = juce::jlimit (0.0, 0.99, 3.0 * (1.0 - a) / (std::abs (target - current) + 1.0e-10));
+            return k * current + (1.0 - k) * target;
+        }
+        case 3:
+        {
+            const auto k = std::min (0.99, std::max (a, (1.0 - a) * std::min (0.9, std::abs (target - current) / shape3Scale) + a));
+            return k * current + (1.0 - k) * target;
+        }
+        default:
+            return target * (1.0 - a) + current * a;
+    }
+}
+
+void CompressorOstrel::processVer2ProcessedAudio (juce::dsp::AudioBlock<float>& block, int newNumSamples, juce::dsp::AudioBlock<float>* divisorsOut)
+{
+    numSamples = newNumSamples;
+    if (lookAheadSamples < 1)
+    {
+        processConventional (block, true, divisorsOut);
+        return;
+    }
+
+    const auto total = std::min (std::max (0, newNumSamples), (int) block.getNumSamples());
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), copyBuffer.getNumChannels() });
+    if (total <= 0 || channels <= 0)
+        return;
+
+    // Longer blocks than prepared go through in pieces of the prepared size.
+    const auto pieceCapacity = copyBuffer.getNumSamples();
+    for (int start = 0; start < total; start += pieceCapacity)
+    {
+        const auto length = std::min (pieceCapacity, total - start);
+        auto piece = block.getSubBlock ((size_t) start, (size_t) length);
+        if (divisorsOut != nullptr && (size_t) start < divisorsOut->getNumSamples())
+        {
+            auto divisorPiece = divisorsOut->getSubBlock ((size_t) start, std::min ((size_t) length, divisorsOut->getNumSamples() - (size_t) start));
+            processVer2Piece (piece, length, channels, &divisorPiece);
+        }
+        else
+        {
+            processVer2Piece (piece, length, channels, nullptr);
+        }
+    }
+    numSamples = newNumSamples;
+}
+
+void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, int length, int channels, juce::dsp::AudioBlock<float>* divisorsOut)
+{
+    auto copy = juce::dsp::AudioBlock<float> (copyBuffer).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) length);
+    copy.copyFrom (block.getSubsetChannelBlock (0, (size_t) channels));
+
+    numSamples = length;
+    processConventional (copy, false, nullptr);
+
+    if (divisorsOut != nullptr)
+    {
+        const auto outChannels = std::min ((size_t) channels, divisorsOut->getNumChannels());
+        const auto outLength = std::min ((size_t) length, divisorsOut->getNumSamples());
+        divisorsOut->getSubsetChannelBlock (0, outChannels).getSubBlock (0, outLength)
+            .copyFrom (copy.getSubsetChannelBlock (0, outChannels).getSubBlock (0, outLength));
+    }
+
+    lookAheadDelay.setDelay ((float) std::min (lookAheadSamples, maxLookAheadSamples));
+    for (int i = 0; i < length; ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            // Reading before writing makes the delay exactly lookAheadSamples.
+            const auto delayed = lookAheadDelay.popSample (ch);
+            lookAheadDelay.pushSample (ch, block.getSample (ch, i));
+            const auto d = copy.getSample (ch, i);
+            block.setSample (ch, i, delayed * (d > 1.0e-10f ? 1.0f / d : 1.0f));
+        }
+    }
+}
+
+void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
+{
+    numSamples = (int) block.getNumSamples();
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    if (numSamples <= 0 || channels <= 0)
+        return;
+
+    const auto fs = (double) sampleRate;
+    const auto attack = std::exp (-1.0 / (attackTime * fs / 10.0));
+    const auto release = std::exp (-1.0 / (releaseTime * fs / 10.0));
+    const auto w = std::tan (rmsCutoffHz * juce::MathConstants<double>::twoPi / fs);
+    const auto rmsCoeff = (1.0 - w) / (1.0 + w);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double detected = block.getSample (ch, i);
+            if (rmsDetection)
+            {
+                auto& p = rmsState[(size_t) ch];
+                p = std::sqrt (p * p * rmsCoeff + detected * detected * (1.0 - rmsCoeff));
+                detected = p;
+            }
+            const auto level = gainToDb (std::abs (detected));
+            const auto boostTarget = level > thresholdDb ? 0.0 : (level - thresholdDb) / ratio + thresholdDb - level;
+            const auto boost = std::min (rangeDb, boostTarget);
+
+            auto& b = dbEnvelope[(size_t) ch];
+            const auto qb = b < -boost ? attack : release;
+            b = qb * b - (1.0 - qb) * boost;
+
+            const auto z = boost >= 100.0 ? 0.0 : std::pow (10.0, -boost / 20.0);
+            auto& d = linearEnvelope[(size_t) ch];
+            d = std::max (0.0, d);
+            const auto qd = d < z ? attack : release;
+            d = qd * d + (1.0 - qd) * z;
+
+            const auto out = b * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * gainToDb (d) - makeupDb;
+            const auto m = out >= 100.0 ? 0.0 : std::pow (10.0, -out / 20.0);
+            block.setSample (ch, i, (float) (1.0 / std::max (1.0e-10, m)));
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// Per-sample gain computer in decibels. Results are handed over as divisors:
+// the factor a sample is divided by (1 = no change, above 1 = reduction,
+// below 1 = boost). Settings are plain fields the owner writes before each call.
+class CompressorOstrel
+{
+public:
+    CompressorOstrel();
+    ~CompressorOstrel();
+
+    void setContext (int sampleRate, int numChannels, int maxBlockSize);
+    void reset();
+
+    // Downward gain; apply = true divides the block, else the block receives the divisors.
+    void processConventional (juce::dsp::AudioBlock<float>& block, bool apply, juce::dsp::AudioBlock<float>* divisorsOut);
+    // Divisors from the undelayed block act on the block delayed by lookAheadSamples.
+    void processVer2ProcessedAudio (juce::dsp::AudioBlock<float>& block, int numSamples, juce::dsp::AudioBlock<float>* divisorsOut);
+    // Upward gain: the block receives divisors of at most 1.
+    void processUpwards (juce::dsp::AudioBlock<float>& block);
+
+    static constexpr int maxLookAheadSamples = 48000;
+
+    int lookAheadSamples = 0;
+    double attackTime = 0.005;
+    double altReleaseTime = 0.1;
+    double releaseTime = 0.2;
+    double thresholdDb = 0.0;
+    double ratio = 10.0;
+    double kneeDb = 0.7;
+    double stereoLink = 0.0;
+    bool rmsDetection = false;
+    double rmsCutoffHz = 0.5;
+    double makeupDb = 0.0;
+    double rangeDb = 32.0;
+    float linearEnvelopeMix = 0.0f;
+    bool adaptiveAttack = true;
+    float adaptiveAttackSlowTime = 0.01f;
+    float adaptiveAttackFastTime = 0.002f;
+    float adaptiveAttackSpeedUpTime = 0.02f;
+    float adaptiveAttackSlowDownTime = 0.05f;
+    bool useAltRelease = false;
+    bool holdEnabled = false;
+    bool holdInstantAttack = false;
+    float holdTime = 0.01f;
+    bool overTiming = false;
+    float overAttackMs = 2.0f;
+    float overReleaseMs = 100.0f;
+    bool depthRelease = false;
+    float depthReleaseScale = 1.0f;
+    float depthReleaseCurve = 0.0f;
+    bool depthReleaseFloor = false;
+    float depthReleaseMin = 1.0f;
+    bool depthReleaseCap = false;
+    float depthReleaseMax = 100.0f;
+    bool ratioBoost = false;
+    float ratioBoostAmount = 0.0f;
+    bool autoRelease = false;
+    float autoReleaseFastTime = 0.05f;
+    float autoReleaseSlowTime = 0.2f;
+    float autoReleaseSlowGlide = 0.1f;
+    float autoReleaseFastGlide = 0.05f;
+    float autoReleaseMix = 1.0f;
+    bool autoReleaseHold = false;
+    float autoReleaseHoldTime = 0.01f;
+    bool transientAttack = false;
+    float transientAttackTime = 0.001f;
+    float sustainAttackTime = 0.01f;
+    float transientAttackMix = 1.0f;
+    float transientFastTime = 0.0005f;
+    float transientSlowTime = 0.005f;
+    float transientSmoothTime = 0.002f;
+    int attackShape = 0;
+    int numSamples = 0;
+    int numChannels = 0;
+    int sampleRate = 44100;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lookAheadDelay { maxLookAheadSamples };
+
+private:
+    struct Ramp
+    {
+        double target = 0.0;
+        double step = 0.0;
+        int remaining = 0;
+    };
+
+    struct Coefficients;
+
+    Coefficients makeCoefficients() const;
+    void clearState();
+    void processFrame (juce::dsp::AudioBlock<float>& block, size_t index, int channels, const Coefficients& c);
+    void updateTiming (int ch, double over, const Coefficients& c, bool& held);
+    void applyTransientAttack (int ch, double reduction, const Coefficients& c);
+    void updateAutoRelease (double reduction, const Coefficients& c);
+    double depthReleaseCoefficient (int ch, const Coefficients& c) const;
+    double followDbEnvelope (int ch, double reduction);
+    double followLinearEnvelope (int ch, double reduction, double releaseCoeff);
+    double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
+    void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);
+
+    std::vector<double> rmsState, dbEnvelope, linearEnvelope;
+    std::vector<float> frameInput, frameDivisor;
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    double autoReleaseCoeff = 0.0;
+    double holdCounter = 0.0;
+    double autoReleaseHoldCounter = 0.0;
+    double transientFast = 0.0;
+    double transientSlow = 0.0;
+    double transientMeasure = 0.0;
+    Ramp dbRamps[2];
+    Ramp linearRamps[2];
+    juce::AudioBuffer<float> copyBuffer;
+};

@@ -1,0 +1,435 @@
+#include "LimitingOstrel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double bypassFadeSeconds = 0.014;
+constexpr double engageFadeSeconds = 0.04;
+constexpr float nanReplacement = 1.0e-7f;
+
+// The divisor that brings value under full scale once it is divided by the
+// divisor; overshoot receives how far value / divisor lay beyond it.
+float clipDivisor (float value, float divisor, float& overshootOut)
+{
+    const auto ratio = (divisor == 0.0f || ! std::isfinite (divisor)) ? 1.0f : value / divisor;
+    const auto clipped = juce::jlimit (-1.0f, 1.0f, ratio);
+    overshootOut = std::max (0.0f, ratio - clipped);
+    return (std::abs (clipped) < 1.0e-20f || ! std::isfinite (clipped)) ? 1.0f : value / clipped;
+}
+
+float hardClipDivisor (float value, float& overshootOut)
+{
+    const auto clipped = juce::jlimit (-1.0f, 1.0f, value);
+    overshootOut = std::max (0.0f, std::abs (value) - std::abs (clipped));
+    return (std::abs (clipped) < 1.0e-20f || ! std::isfinite (clipped)) ? 1.0f : value / clipped;
+}
+
+void replaceNaN (juce::dsp::AudioBlock<float>& block)
+{
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (std::isnan (data[i]))
+                data[i] = nanReplacement;
+    }
+}
+} // namespace
+
+LimitingOstrel::LimitingOstrel() = default;
+LimitingOstrel::~LimitingOstrel() = default;
+
+int LimitingOstrel::clampDelay (int samples)
+{
+    return juce::jlimit (0, maxDelaySamples, samples);
+}
+
+void LimitingOstrel::setContext (juce::dsp::ProcessSpec& newSpec, bool truePeak)
+{
+    spec = newSpec;
+    truePeakMode = truePeak;
+    preparedBlockSize = (int) newSpec.maximumBlockSize;
+
+    for (auto* delay : { &lookAheadDelay, &clipDetectorDelay, &preCompressorDryDelay, &latencyPadDelay })
+        delay->prepare (spec);
+    lookAheadDelay.setDelay ((float) clampDelay (lookAheadSamples));
+    clipDetectorDelay.setDelay ((float) clampDelay (lookAheadSamples));
+
+    if (truePeakMode)
+    {
+        oversampler.reset();
+        oversampler.initProcessing (newSpec.maximumBlockSize);
+        oversamplerReady = true;
+        const auto latency = oversampler.getLatencyInSamples();
+        juce::Logger::writeToLog ("Latency " + juce::String (latency));
+
+        spec.sampleRate = newSpec.sampleRate * 4.0;
+        spec.maximumBlockSize = newSpec.maximumBlockSize * 4;
+        lookAheadDelay.prepare (spec);
+        lookAheadDelay.setDelay (juce::jlimit (0.0f, (float) maxDelaySamples, latency + (float) lookAheadSamples));
+    }
+
+    const auto channels = (int) newSpec.numChannels;
+    const auto length = (int) newSpec.maximumBlockSize;
+    for (auto* buffer : { &gainBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
+        buffer->setSize (channels, length);
+    clipBuffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+    for (auto* buffer : { &gainBuffer, &clipBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
+        buffer->clear();
+
+    for (auto* compressor : { &gainComputer, &preCompressor })
+        compressor->setContext ((int) spec.sampleRate, (int) spec.numChannels, (int) spec.maximumBlockSize);
+}
+
+void LimitingOstrel::reset()
+{
+    gainComputer.reset();
+    preCompressor.reset();
+    for (auto* delay : { &lookAheadDelay, &clipDetectorDelay, &preCompressorDryDelay, &latencyPadDelay })
+        delay->reset();
+    for (auto* buffer : { &gainBuffer, &clipBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
+        buffer->clear();
+    currentPadDelay = (float) latencyPadSamples;
+    preCompressorMix = preCompressorBypassed ? 1.0f : 0.0f;
+    fadeCounter = fadeSteps = 0;
+}
+
+void LimitingOstrel::process (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut)
+{
+    if (preparedBlockSize <= 0)
+        return;
+
+    // A block longer than prepared goes through in pieces of the prepared size.
+    const auto total = (int) block.getNumSamples();
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        auto piece = block.getSubBlock ((size_t) start, (size_t) std::min (preparedBlockSize, total - start));
+        if (truePeakMode)
+            processTruePeakPiece (piece);
+        else
+            processMainPiece (piece, gainReductionOut, start);
+    }
+}
+
+juce::dsp::AudioBlock<float> LimitingOstrel::view (juce::AudioBuffer<float>& buffer, int channels, int numSamples) const
+{
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) numSamples);
+}
+
+void LimitingOstrel::delayBlock (Delay& delay, juce::dsp::AudioBlock<float> block, int channels)
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = block.getChannelPointer ((size_t) ch);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            delay.pushSample (ch, data[i]);
+            data[i] = delay.popSample (ch);
+        }
+    }
+}
+
+void LimitingOstrel::processMainPiece (juce::dsp::AudioBlock<float>& input, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset)
+{
+    const auto channels = std::min ({ 2, (int) input.getNumChannels(), (int) spec.numChannels });
+    if (channels <= 0)
+        return;
+    auto block = input.getSubsetChannelBlock (0, (size_t) channels);
+    const auto numSamples = (int) block.getNumSamples();
+
+    const auto firstStage = runFirstStage (block);
+    runPadDelay (block);
+    replaceNaN (block);
+
+    auto gains = view (gainBuffer, channels, numSamples);
+    auto clips = view (clipBuffer, channels, numSamples);
+    gains.copyFrom (block);
+    clips.copyFrom (block);
+
+    lookAheadDelay.setDelay ((float) clampDelay (lookAheadSamples));
+    delayBlock (lookAheadDelay, block, channels);
+    const auto detectorOffset = clipDetectorOffset ? (int) (spec.sampleRate / 44100.0 * 13.0) : 0;
+    clipDetectorDelay.setDelay ((float) clampDelay (lookAheadSamples + detectorOffset));
+    delayBlock (clipDetectorDelay, clips, channels);
+
+    gainComputer.numSamples = numSamples;
+    gainComputer.processConventional (gains, false, nullptr);
+
+    computeClipDivisors (numSamples, channels);
+    applyFinalDivisors (block, gainReductionOut, readoutOffset);
+    updateDrive (numSamples);
+    addFirstStageToReadout (firstStage, numSamples, channels, gainReductionOut, readoutOffset);
+}
+
+LimitingOstrel::FirstStageRun LimitingOstrel::runFirstStage (juce::dsp::AudioBlock<float>& block)
+{
+    FirstStageRun run;
+    const auto target = preCompressorBypassed ? 1.0f : 0.0f;
+    if (std::abs (preCompressorMix - target) < 1.0e-5f)
+    {
+        preCompressorMix = target;
+        fadeCounter = fadeSteps = 0;
+    }
+
+    const auto firstLookAhead = preCompressor.lookAheadSamples;
+    if (preCompressorBypassed && preCompressorMix > 0.9999f)
+    {
+        preCompressorMix = 1.0f;
+        fadeCounter = fadeSteps = 0;
+        // The dry path keeps the first stage's delay so the latency never depends on the bypass.
+        if (firstLookAhead > 0)
+        {
+            preCompressorDryDelay.setDelay ((float) clampDelay (firstLookAhead));
+            delayBlock (preCompressorDryDelay, block, (int) block.getNumChannels());
+        }
+        return run;
+    }
+
+    if (! preCompressorBypassed && preCompressorMix < 1.0e-4f)
+    {
+        preCompressorMix = 0.0f;
+        fadeCounter = fadeSteps = 0;
+        auto divisors = view (preCompressorGainBuffer, (int) block.getNumChannels(), (int) block.getNumSamples());
+        preCompressor.processVer2ProcessedAudio (block, (int) block.getNumSamples(), &divisors);
+        run.kind = FirstStageRun::Kind::engaged;
+        return run;
+    }
+
+    fadeFirstStage (block, target, run);
+    return run;
+}
+
+float LimitingOstrel::fadeMix (const FirstStageRun& run, int counter)
+{
+    const auto u = std::min (1.0f, (float) counter / (float) run.steps);
+    const auto s = u * u * (3.0f - 2.0f * u);
+    return run.start + (run.target - run.start) * s;
+}
+
+void LimitingOstrel::fadeFirstStage (juce::dsp::AudioBlock<float>& block, float target, FirstStageRun& run)
+{
+    if (fadeSteps == 0)
+    {
+        const auto towardBypass = target > preCompressorMix;
+        fadeStart = preCompressorMix;
+        fadeSteps = std::max (1, (int) (spec.sampleRate * (towardBypass ? bypassFadeSeconds : engageFadeSeconds)));
+        fadeCounter = 0;
+        // Engaging starts the first stage from a clean state.
+        if (preCompressorMix - target > 1.0e-6f)
+            preCompressor.reset();
+    }
+    run = { FirstStageRun::Kind::faded, fadeCounter, fadeSteps, fadeStart, target };
+
+    const auto channels = (int) block.getNumChannels();
+    const auto numSamples = (int) block.getNumSamples();
+    auto wet = view (preCompressorWetBuffer, channels, numSamples);
+    auto dry = view (preCompressorDryBuffer, channels, numSamples);
+    wet.copyFrom (block);
+    dry.copyFrom (block);
+
+    auto divisors = view (preCompressorGainBuffer, channels, numSamples);
+    preCompressor.processVer2ProcessedAudio (wet, numSamples, &divisors);
+    if (preCompressor.lookAheadSamples > 0)
+    {
+        preCompressorDryDelay.setDelay ((float) clampDelay (preCompressor.lookAheadSamples));
+        delayBlock (preCompressorDryDelay, dry, channels);
+    }
+
+    auto mix = preCompressorMix;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        mix = fadeMix (run, ++fadeCounter);
+        for (int ch = 0; ch < channels; ++ch)
+            block.setSample (ch, i, wet.getSample (ch, i) * (1.0f - mix) + dry.getSample (ch, i) * mix);
+    }
+
+    if (fadeCounter >= fadeSteps)
+    {
+        fadeCounter = fadeSteps = 0;
+        mix = target;
+    }
+    preCompressorMix = mix;
+}
+
+void LimitingOstrel::runPadDelay (juce::dsp::AudioBlock<float>& block)
+{
+    const auto target = (float) latencyPadSamples;
+    if (std::abs (currentPadDelay - target) < 0.01f)
+        currentPadDelay = target;
+    if (currentPadDelay <= 0.0f && target <= 0.0f)
+        return;
+
+    const auto channels = (int) block.getNumChannels();
+    const auto limit = (float) maxDelaySamples;
+    if (currentPadDelay == target)
+    {
+        latencyPadDelay.setDelay (juce::jlimit (0.0f, limit, currentPadDelay));
+        delayBlock (latencyPadDelay, block, channels);
+        return;
+    }
+
+    // Glides 64 samples in 0.045 s, one sample frame at a time.
+    const auto step = (float) (64.0 / (0.045 * std::max (1.0, spec.sampleRate)));
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        currentPadDelay = currentPadDelay < target ? std::min (target, currentPadDelay + step)
+                                                   : std::max (target, currentPadDelay - step);
+        latencyPadDelay.setDelay (juce::jlimit (0.0f, limit, currentPadDelay));
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = block.getChannelPointer ((size_t) ch);
+            latencyPadDelay.pushSample (ch, data[i]);
+            data[i] = latencyPadDelay.popSample (ch);
+        }
+    }
+}
+
+// The compressor-and-clip divisors replace the gain computer's in gainBuffer,
+// the clip-only divisors replace the delayed copy in clipBuffer.
+void LimitingOstrel::computeClipDivisors (int numSamples, int channels)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float o = 0.0f;
+            const auto y = clipBuffer.getSample (ch, i);
+            gainBuffer.setSample (ch, i, clipDivisor (y, gainBuffer.getSample (ch, i), o));
+            accumulateDrive (0, ch, channels, o);
+        }
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float o = 0.0f;
+            clipBuffer.setSample (ch, i, hardClipDivisor (clipBuffer.getSample (ch, i), o));
+            accumulateDrive (1, ch, channels, o);
+        }
+    }
+}
+
+// The louder channel's overshoot of the frame feeds the sum once, on the
+// frame's last channel, so a single channel feeds it too.
+void LimitingOstrel::accumulateDrive (int sumIndex, int ch, int channels, float channelOvershoot)
+{
+    auto o = channelOvershoot;
+    if (ch == 0)
+        overshoot = o;
+    else
+        o = std::max (o, overshoot);
+
+    if (ch != channels - 1)
+        return;
+
+    auto& sum = driveSums[sumIndex];
+    if (o > 0.0f && std::isfinite (o))
+        sum += std::min (0.1f, o);
+    else
+        sum *= overshootDecay / 100000.0f;
+}
+
+float LimitingOstrel::linkedDivisor (float own, float louder, int channels) const
+{
+    return channels == 2 ? (1.0f - stereoLink) * own + stereoLink * louder : own;
+}
+
+void LimitingOstrel::applyFinalDivisors (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset)
+{
+    const auto channels = (int) block.getNumChannels();
+    const auto numSamples = (int) block.getNumSamples();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float g[2] {};
+        for (int ch = 0; ch < channels; ++ch)
+            g[ch] = (1.0f - clipPathBlend) * gainBuffer.getSample (ch, i) + clipPathBlend * clipBuffer.getSample (ch, i);
+        const auto louder = std::max (g[0], channels == 2 ? g[1] : g[0]);
+
+        const auto readoutIndex = readoutOffset + i;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto linked = linkedDivisor (g[ch], louder, channels);
+            const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
+            if (gainReductionOut != nullptr && ch < gainReductionOut->getNumChannels() && readoutIndex < gainReductionOut->getNumSamples())
+                gainReductionOut->setSample (ch, readoutIndex, divisor);
+            block.setSample (ch, i, block.getSample (ch, i) / divisor);
+        }
+    }
+}
+
+void LimitingOstrel::updateDrive (int numSamples)
+{
+    const auto fs = spec.sampleRate;
+    const auto rising = (float) std::exp (-numSamples / (0.2 * fs));
+    const auto falling = (float) std::exp (-numSamples / (0.1 * fs));
+
+    auto total = driveSums[0] + clipPathBlend * driveSums[1];
+    if (total > 1000.0f)
+    {
+        const auto scale = 1000.0f / total;
+        driveSums[0] *= scale;
+        driveSums[1] *= scale;
+        total = 1000.0f;
+    }
+    const auto k = drive < total ? rising : falling;
+    drive = std::min (1000.0f, std::max (total, k * drive + (1.0f - k) * total));
+
+    if (hostStopped)
+    {
+        driveSums[0] *= falling;
+        driveSums[1] *= falling;
+        drive *= falling;
+    }
+}
+
+void LimitingOstrel::addFirstStageToReadout (const FirstStageRun& run, int numSamples, int channels, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset)
+{
+    if (gainReductionOut == nullptr || run.kind == FirstStageRun::Kind::bypassed)
+        return;
+
+    const auto readoutChannels = std::min (channels, gainReductionOut->getNumChannels());
+    const auto readoutSamples = std::min (numSamples, gainReductionOut->getNumSamples() - readoutOffset);
+    for (int i = 0; i < readoutSamples; ++i)
+    {
+        const auto m = run.kind == FirstStageRun::Kind::faded ? fadeMix (run, run.counterAtStart + i + 1) : 0.0f;
+        for (int ch = 0; ch < readoutChannels; ++ch)
+        {
+            auto b = preCompressorGainBuffer.getSample (ch, i);
+            if (! std::isfinite (b) || b < 1.0e-6f)
+                b = 1.0f;
+            const auto combined = (b + (1.0f - b) * m) * gainReductionOut->getSample (ch, readoutOffset + i);
+            gainReductionOut->setSample (ch, readoutOffset + i, std::isfinite (combined) ? std::max (1.0f, combined) : 1.0f);
+        }
+    }
+}
+
+void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
+{
+    const auto channels = std::min ({ 2, (int) input.getNumChannels(), (int) spec.numChannels });
+    if (channels <= 0)
+        return;
+    auto block = input.getSubsetChannelBlock (0, (size_t) channels);
+    const auto numSamples = (int) block.getNumSamples();
+
+    auto gains = view (gainBuffer, channels, numSamples);
+    gains.copyFrom (block);
+    oversampledBlock = oversamplerReady ? oversampler.processSamplesUp (gains) : juce::dsp::AudioBlock<float>();
+
+    delayBlock (lookAheadDelay, block, channels);
+
+    gainComputer.numSamples = 4 * numSamples;
+    gainComputer.processConventional (oversampledBlock, false, nullptr);
+    if (oversamplerReady)
+        oversampler.processSamplesDown (gains);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g0 = std::abs (gains.getSample (0, i));
+        const auto louder = channels == 2 ? std::max (g0, std::abs (gains.getSample (1, i))) : g0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto linked = linkedDivisor (std::abs (gains.getSample (ch, i)), louder, channels);
+            const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
+            block.setSample (ch, i, block.getSample (ch, i) / divisor);
+        }
+    }
+}

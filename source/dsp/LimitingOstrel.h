@@ -1,0 +1,89 @@
+#pragma once
+
+#include "dsp/CompressorOstrel.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Look-ahead limiter. Main form: optional first compression stage, gliding pad
+// delay, look-ahead gain computer blended with a clip path, never amplifying.
+// True-peak form: the gain is computed at four times the rate through its own
+// oversampler so that peaks between samples are held too.
+class LimitingOstrel
+{
+public:
+    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    static constexpr int maxDelaySamples = 48000;
+
+    LimitingOstrel();
+    ~LimitingOstrel();
+
+    void setContext (juce::dsp::ProcessSpec& newSpec, bool truePeak);
+    void reset();
+
+    // Limits the block in place. In the main form the final divisors go into
+    // channels 0 and 1 of gainReductionOut when it is given.
+    void process (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut = nullptr);
+
+    int lookAheadSamples = 0;
+    int latencyPadSamples = 0;
+    bool clipDetectorOffset = true;
+    float clipPathBlend = 0.0f;
+    float stereoLink = 0.0f;
+    CompressorOstrel gainComputer;
+    CompressorOstrel preCompressor;
+    bool preCompressorBypassed = true;
+    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
+    float driveSums[2] { 0.0f, 0.0f };
+    float drive = 0.0f;
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
+    bool truePeakMode = false;
+    Delay lookAheadDelay { maxDelaySamples };
+    Delay clipDetectorDelay { maxDelaySamples };
+    Delay preCompressorDryDelay { maxDelaySamples };
+    Delay latencyPadDelay { maxDelaySamples };
+    juce::AudioBuffer<float> gainBuffer;
+    juce::AudioBuffer<float> clipBuffer;
+    juce::AudioBuffer<float> preCompressorGainBuffer;
+    juce::AudioBuffer<float> preCompressorWetBuffer;
+    juce::AudioBuffer<float> preCompressorDryBuffer;
+    juce::dsp::AudioBlock<float> oversampledBlock;
+    float overshoot = 0.0f;
+    float overshootDecay = 99999.0f;
+    bool hostStopped = false;
+    float preCompressorMix = 1.0f;
+    int fadeCounter = 0;
+    int fadeSteps = 0;
+    float fadeStart = 0.0f;
+    float currentPadDelay = 0.0f;
+
+private:
+    // What the first stage did in the current block, for the readout.
+    struct FirstStageRun
+    {
+        enum class Kind { bypassed, engaged, faded } kind = Kind::bypassed;
+        int counterAtStart = 0;
+        int steps = 0;
+        float start = 0.0f;
+        float target = 0.0f;
+    };
+
+    void processMainPiece (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
+    void processTruePeakPiece (juce::dsp::AudioBlock<float>& block);
+    FirstStageRun runFirstStage (juce::dsp::AudioBlock<float>& block);
+    void fadeFirstStage (juce::dsp::AudioBlock<float>& block, float target, FirstStageRun& run);
+    void runPadDelay (juce::dsp::AudioBlock<float>& block);
+    void computeClipDivisors (int numSamples, int channels);
+    void accumulateDrive (int sumIndex, int ch, int channels, float channelOvershoot);
+    void applyFinalDivisors (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
+    void updateDrive (int numSamples);
+    void addFirstStageToReadout (const FirstStageRun& run, int numSamples, int channels, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
+    float linkedDivisor (float own, float louder, int channels) const;
+
+    static int clampDelay (int samples);
+    static float fadeMix (const FirstStageRun& run, int counter);
+    static void delayBlock (Delay& delay, juce::dsp::AudioBlock<float> block, int channels);
+    juce::dsp::AudioBlock<float> view (juce::AudioBuffer<float>& buffer, int channels, int numSamples) const;
+
+    int preparedBlockSize = 0;
+    bool oversamplerReady = false;
+};

@@ -1,0 +1,98 @@
+#include "SoftSaturation.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoOverPi = 0.6366197723675814;
+
+// Curves 0 and 2 are odd: the positive half mirrored.
+template <typename Half>
+double odd (double x, Half half)
+{
+    return x > 0.0 ? half (x) : -half (-x);
+}
+} // namespace
+
+template <typename Curve>
+void SoftSaturation::shapeBlock (juce::dsp::AudioBlock<float>& block, float mix, Curve curve)
+{
+    const auto channels = block.getNumChannels();
+    const auto samples = block.getNumSamples();
+    const auto dry = 1.0f - mix;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto* data = block.getChannelPointer (ch);
+            const auto x = data[i];
+            data[i] = curve (x) * mix + x * dry;
+        }
+    }
+}
+
+void SoftSaturation::process (juce::dsp::AudioBlock<float>& block, float mix) const
+{
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+        return;
+
+    switch (curveType)
+    {
+        case 0: shapeBlock (block, mix, [this] (float x) { return typeA (x); }); break;
+        case 1: shapeBlock (block, mix, typeB); break;
+        case 2: shapeBlock (block, mix, [this] (float x) { return typeC (x); }); break;
+        default: shapeBlock (block, mix, hardClip); break;
+    }
+}
+
+float SoftSaturation::shape (float x) const
+{
+    switch (curveType)
+    {
+        case 0: return typeA (x);
+        case 1: return typeB (x);
+        case 2: return typeC (x);
+        default: return hardClip (x);
+    }
+}
+
+float SoftSaturation::typeA (float x) const
+{
+    return (float) odd (x, [this] (double u) { return powerCurve (u); });
+}
+
+float SoftSaturation::typeB (float x)
+{
+    return (float) tanhCurve (x);
+}
+
+float SoftSaturation::typeC (float x) const
+{
+    return (float) odd (x, [this] (double u) { return atanCurve (u); });
+}
+
+double SoftSaturation::powerCurve (double u) const
+{
+    const auto h = 1.0 / (1.0 + std::exp (-(u - powerKneeCentre) * powerKneeSteepness));
+    return (2.35 * u * (1.0 - h) + (u - std::pow (u, 3.5)) * h) * (1.0 - h) + std::min (1.0, u) * h;
+}
+
+double SoftSaturation::tanhCurve (double x)
+{
+    if (x > 0.25)
+        return 0.5 + 0.5 * std::tanh (4.0 * x - 1.0);
+    if (x > -0.25)
+        return 2.0 * x;
+    return -0.5 - 0.5 * std::tanh (-4.0 * x - 1.0);
+}
+
+double SoftSaturation::atanCurve (double u) const
+{
+    const auto h = 1.0 / (1.0 + std::exp (-(u - atanKneeCentre) / atanKneeWidth));
+    return std::atan (atanDrive * u) * twoOverPi * h + 2.0 * u * (1.0 - h);
+}
+
+float SoftSaturation::hardClip (float x)
+{
+    return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x);
+}

@@ -1,0 +1,462 @@
+#include "dsp/CompressorOstrel.h"
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int rate = 48000;
+
+double toDb (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
+
+float fromDb (double db)
+{
+    return (float) std::pow (10.0, db / 20.0);
+}
+
+// Every optional behaviour off: a plain peak compressor.
+void makePlain (CompressorOstrel& c, int channels, int maxBlock = 512)
+{
+    c.attackTime = 0.001;
+    c.releaseTime = 0.05;
+    c.altReleaseTime = 0.05;
+    c.thresholdDb = 0.0;
+    c.ratio = 10.0;
+    c.kneeDb = 0.0;
+    c.adaptiveAttack = false;
+    c.setContext (rate, channels, maxBlock);
+}
+
+juce::AudioBuffer<float> constant (int channels, int length, std::initializer_list<float> levels)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    int ch = 0;
+    for (const auto level : levels)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, length);
+        ++ch;
+    }
+    return buffer;
+}
+
+// Divisors of processConventional (apply false), fed in blocks.
+juce::AudioBuffer<float> divisorsOf (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize = 512)
+{
+    juce::AudioBuffer<float> out (input);
+    for (int start = 0; start < out.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, out.getNumSamples() - start);
+        juce::dsp::AudioBlock<float> block (out);
+        auto piece = block.getSubBlock ((size_t) start, (size_t) length);
+        c.numSamples = length;
+        c.processConventional (piece, false, nullptr);
+    }
+    return out;
+}
+
+juce::AudioBuffer<float> noise (int channels, int length, int seed, float amplitude)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+} // namespace
+
+struct GainLawCase
+{
+    double thresholdDb, levelDb, ratio, kneeDb, expectedReductionDb;
+};
+
+class CompressorGainLaw : public ::testing::TestWithParam<GainLawCase> {};
+
+// A steady level settles at the divisor of the gain law, whichever envelope mix.
+TEST_P (CompressorGainLaw, SteadyLevelSettlesToItsDivisor)
+{
+    const auto p = GetParam();
+    for (const auto mix : { 0.0f, 0.42f, 1.0f })
+    {
+        CompressorOstrel c;
+        c.thresholdDb = p.thresholdDb;
+        c.ratio = p.ratio;
+        c.kneeDb = p.kneeDb;
+        c.linearEnvelopeMix = mix;
+        makePlain (c, 1);
+        c.thresholdDb = p.thresholdDb;
+        c.ratio = p.ratio;
+        c.kneeDb = p.kneeDb;
+        const auto divisors = divisorsOf (c, constant (1, rate / 2, { fromDb (p.levelDb) }));
+        EXPECT_NEAR (toDb (divisors.getSample (0, rate / 2 - 1)), p.expectedReductionDb, 2.0e-3)
+            << "level " << p.levelDb << " threshold " << p.thresholdDb << " knee " << p.kneeDb << " mix " << mix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HardAndSoftKnee, CompressorGainLaw, ::testing::Values (
+    GainLawCase { 0.0, 6.0, 10.0, 0.0, 5.4 },
+    GainLawCase { -10.0, -4.0, 10.0, 0.0, 5.4 },
+    GainLawCase { -20.0, -30.0, 10.0, 0.0, 0.0 },
+    GainLawCase { 0.0, 12.0, 1000.0, 0.0, 11.988 },
+    GainLawCase { 0.0, 0.0, 10.0, 6.0, 0.675 },
+    GainLawCase { 0.0, 0.0, 4.0, 6.0, 0.5625 },
+    GainLawCase { 0.0, -2.0, 10.0, 6.0, 0.075 },
+    GainLawCase { 0.0, 4.0, 10.0, 6.0, 3.6 },
+    GainLawCase { 0.0, -4.0, 10.0, 6.0, 0.0 }));
+
+TEST (Compressor, MakeupIsSubtractedFromTheReduction)
+{
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.makeupDb = 2.0;
+    const auto divisors = divisorsOf (c, constant (1, rate / 4, { fromDb (6.0) }));
+    EXPECT_NEAR (toDb (divisors.getSample (0, rate / 4 - 1)), 3.4, 1.0e-3);
+}
+
+TEST (Compressor, RmsDetectionSeesTheSineAtItsRmsLevel)
+{
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.thresholdDb = -20.0;
+    c.rmsDetection = true;
+    c.rmsCutoffHz = 5.0;
+    c.attackTime = 0.01;
+    c.releaseTime = 0.01;
+    juce::AudioBuffer<float> sine (1, 2 * rate);
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+    const auto divisors = divisorsOf (c, sine);
+    EXPECT_NEAR (toDb (divisors.getSample (0, 2 * rate - 1)), 0.9 * (20.0 - 10.0 * std::log10 (2.0)), 0.05);
+}
+
+struct AttackShapeCase
+{
+    int shape;
+    double coefficient;
+    double targetDb;
+    std::vector<double> expectedDb; // the reduction after 1, 2, ... samples
+};
+
+class CompressorAttackShape : public ::testing::TestWithParam<AttackShapeCase> {};
+
+TEST_P (CompressorAttackShape, FollowsItsShapeFromRest)
+{
+    const auto p = GetParam();
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.ratio = 1000.0;
+    c.attackShape = p.shape;
+    c.attackTime = p.coefficient > 0.0 ? -1.0 / (rate * std::log (p.coefficient)) : 0.0;
+    c.releaseTime = 1.0;
+    const auto over = p.targetDb / (1.0 - 1.0 / 1000.0);
+    const auto divisors = divisorsOf (c, constant (1, 64, { fromDb (over) }));
+    for (size_t i = 0; i < p.expectedDb.size(); ++i)
+        EXPECT_NEAR (toDb (divisors.getSample (0, (int) i)), p.expectedDb[i], 2.0e-3) << "shape " << p.shape << " sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, CompressorAttackShape, ::testing::Values (
+    AttackShapeCase { 0, 0.9, 20.0, { 2.0, 3.8, 5.42 } },
+    AttackShapeCase { 7, 0.9, 20.0, { 2.0, 3.8, 5.42 } },
+    // a linear ramp of int(9.49 + 0.5) = 9 samples
+    AttackShapeCase { 1, 0.9, 18.0, { 2.0, 4.0, 6.0, 8.0, 10.0, 12.0, 14.0, 16.0, 18.0, 18.0 } },
+    AttackShapeCase { 1, 0.0, 18.0, { 18.0, 18.0 } },
+    AttackShapeCase { 2, 0.9, 20.0, { 19.7 } },
+    AttackShapeCase { 3, 0.9, 20.0, { 0.2, 0.398 } },
+    AttackShapeCase { 3, 0.9, 5.0, { 0.25 } }));
+
+TEST (Compressor, ReleaseRecoversWithItsTimeConstant)
+{
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.attackTime = 0.0;
+    c.releaseTime = 0.01;
+    auto input = constant (1, rate, { fromDb (10.0) });
+    input.clear (0, rate / 2, rate / 2);
+    const auto divisors = divisorsOf (c, input);
+    const auto held = toDb (divisors.getSample (0, rate / 2 - 1));
+    EXPECT_NEAR (held, 9.0, 1.0e-3);
+    const auto oneTimeConstant = (int) (0.01 * rate);
+    EXPECT_NEAR (toDb (divisors.getSample (0, rate / 2 - 1 + oneTimeConstant)) / held, std::exp (-1.0), 1.0e-3);
+}
+
+TEST (Compressor, AlternativeReleaseDrivesTheLinearEnvelope)
+{
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.attackTime = 0.0;
+    c.releaseTime = 1.0;
+    c.altReleaseTime = 0.005;
+    c.useAltRelease = true;
+    c.linearEnvelopeMix = 1.0f;
+    auto input = constant (1, rate, { fromDb (10.0) });
+    input.clear (0, rate / 2, rate / 2);
+    const auto divisors = divisorsOf (c, input);
+    const auto start = (double) divisors.getSample (0, rate / 2 - 1);
+    const auto after = (double) divisors.getSample (0, rate / 2 - 1 + (int) (0.005 * rate));
+    EXPECT_NEAR ((after - 1.0) / (start - 1.0), std::exp (-1.0), 2.0e-3);
+}
+
+class CompressorHold : public ::testing::TestWithParam<int> {};
+
+// The hold lasts holdTime whatever the channel count; the attack is immediate.
+TEST_P (CompressorHold, FreezesTheReductionForTheHoldTime)
+{
+    const auto channels = GetParam();
+    CompressorOstrel c;
+    makePlain (c, channels);
+    c.holdEnabled = true;
+    c.holdInstantAttack = true;
+    c.holdTime = 0.01f;
+    c.releaseTime = 0.005;
+
+    const auto burstStart = 100, burstEnd = 200;
+    juce::AudioBuffer<float> input (channels, 2000);
+    input.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = burstStart; i < burstEnd; ++i)
+            input.setSample (ch, i, fromDb (6.0));
+
+    const auto divisors = divisorsOf (c, input);
+    const auto holdSamples = (int) (0.01f * rate);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        EXPECT_NEAR (toDb (divisors.getSample (ch, burstStart)), 5.4, 1.0e-3);
+        const auto held = divisors.getSample (ch, burstEnd - 1);
+        // frames 1 .. holdSamples - 1 after the burst are held
+        EXPECT_EQ (divisors.getSample (ch, burstEnd + holdSamples - 2), held) << "channel " << ch;
+        EXPECT_LT (divisors.getSample (ch, burstEnd + holdSamples - 1), held) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, CompressorHold, ::testing::Values (1, 2));
+
+struct LinkCase
+{
+    double link;
+    double expectedLeftDb, expectedRightDb;
+};
+
+class CompressorStereoLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P (CompressorStereoLink, BlendsTowardTheLargerDivisor)
+{
+    const auto p = GetParam();
+    CompressorOstrel c;
+    makePlain (c, 2);
+    c.stereoLink = p.link;
+    const auto divisors = divisorsOf (c, constant (2, rate / 4, { fromDb (12.0), fromDb (2.0) }));
+    EXPECT_NEAR (toDb (divisors.getSample (0, rate / 4 - 1)), p.expectedLeftDb, 1.0e-3);
+    EXPECT_NEAR (toDb (divisors.getSample (1, rate / 4 - 1)), p.expectedRightDb, 1.0e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Links, CompressorStereoLink, ::testing::Values (
+    LinkCase { 0.0, 10.8, 1.8 },
+    LinkCase { 1.0, 10.8, 10.8 },
+    LinkCase { 2.0, 10.8, 10.8 },
+    LinkCase { 0.5, 10.8, toDb (0.5 * (std::pow (10.0, 10.8 / 20.0) + std::pow (10.0, 1.8 / 20.0))) }));
+
+TEST (Compressor, ThirdChannelIsNeverLinked)
+{
+    CompressorOstrel c;
+    makePlain (c, 3);
+    c.stereoLink = 1.0;
+    const auto divisors = divisorsOf (c, constant (3, rate / 4, { 0.0f, fromDb (12.0), 0.0f }));
+    EXPECT_NEAR (toDb (divisors.getSample (0, rate / 4 - 1)), 10.8, 1.0e-3);
+    EXPECT_EQ (divisors.getSample (2, rate / 4 - 1), 1.0f);
+}
+
+struct BoostCase
+{
+    double levelDb, kneeDb, expectedReductionDb;
+};
+
+class CompressorRatioBoost : public ::testing::TestWithParam<BoostCase> {};
+
+TEST_P (CompressorRatioBoost, RaisesTheRatioWithTheOvershoot)
+{
+    const auto p = GetParam();
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.kneeDb = p.kneeDb;
+    c.ratioBoost = true;
+    c.ratioBoostAmount = 1.0f;
+    const auto divisors = divisorsOf (c, constant (1, rate / 4, { fromDb (p.levelDb) }));
+    EXPECT_NEAR (toDb (divisors.getSample (0, rate / 4 - 1)), p.expectedReductionDb, 2.0e-3) << p.levelDb;
+}
+
+INSTANTIATE_TEST_SUITE_P (Overshoots, CompressorRatioBoost, ::testing::Values (
+    BoostCase { 60.0, 0.0, 60.0 * (1.0 - 1.0 / (990.0 * (1.0 - std::exp (-10.0)) + 10.0)) },
+    BoostCase { 6.0, 0.0, 6.0 * (1.0 - 1.0 / (990.0 * (1.0 - std::exp (-1.0)) + 10.0)) },
+    BoostCase { 0.0, 6.0, 0.675 }));
+
+TEST (Compressor, LookAheadZeroIsTheConventionalPathApplied)
+{
+    CompressorOstrel a, b;
+    makePlain (a, 2);
+    makePlain (b, 2);
+    const auto input = noise (2, 512, 3, 4.0f);
+    juce::AudioBuffer<float> outA (input), outB (input), divA (2, 512), divB (2, 512);
+    juce::dsp::AudioBlock<float> blockA (outA), blockB (outB), divBlockA (divA), divBlockB (divB);
+    a.processVer2ProcessedAudio (blockA, 512, &divBlockA);
+    b.numSamples = 512;
+    b.processConventional (blockB, true, &divBlockB);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_EQ (outA.getSample (ch, i), outB.getSample (ch, i));
+            ASSERT_EQ (divA.getSample (ch, i), divB.getSample (ch, i));
+        }
+}
+
+class CompressorLookAhead : public ::testing::TestWithParam<int> {};
+
+// The divisors are those of the undelayed signal and act on the audio
+// lookAheadSamples later.
+TEST_P (CompressorLookAhead, DivisorsLeadTheAudioByTheLookAhead)
+{
+    const auto lookAhead = GetParam();
+    CompressorOstrel delayed, reference;
+    makePlain (delayed, 2);
+    makePlain (reference, 2);
+    delayed.lookAheadSamples = lookAhead;
+    const auto input = noise (2, 2048, 5, 4.0f);
+    const auto expectedDivisors = divisorsOf (reference, input);
+
+    juce::AudioBuffer<float> out (input), divisors (2, 2048);
+    for (int start = 0; start < 2048; start += 512)
+    {
+        juce::dsp::AudioBlock<float> block (out), divBlock (divisors);
+        auto piece = block.getSubBlock ((size_t) start, 512);
+        auto divPiece = divBlock.getSubBlock ((size_t) start, 512);
+        delayed.processVer2ProcessedAudio (piece, 512, &divPiece);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 2048; ++i)
+        {
+            ASSERT_EQ (divisors.getSample (ch, i), expectedDivisors.getSample (ch, i));
+            const auto expected = i < lookAhead ? 0.0f : input.getSample (ch, i - lookAhead) / expectedDivisors.getSample (ch, i);
+            ASSERT_NEAR (out.getSample (ch, i), expected, 1.0e-6f) << "sample " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, CompressorLookAhead, ::testing::Values (1, 5, 64, 700));
+
+TEST (Compressor, LongerBlockThanPreparedGoesThroughInPieces)
+{
+    CompressorOstrel longBlock, pieces;
+    makePlain (longBlock, 2, 64);
+    makePlain (pieces, 2, 64);
+    longBlock.lookAheadSamples = pieces.lookAheadSamples = 10;
+    const auto input = noise (2, 300, 9, 3.0f);
+
+    juce::AudioBuffer<float> outLong (input), divLong (2, 300), outPieces (input), divPieces (2, 300);
+    {
+        ScopedAllocationCounter counter;
+        juce::dsp::AudioBlock<float> block (outLong), divBlock (divLong);
+        longBlock.processVer2ProcessedAudio (block, 300, &divBlock);
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+    for (int start = 0; start < 300; start += 50)
+    {
+        juce::dsp::AudioBlock<float> block (outPieces), divBlock (divPieces);
+        auto piece = block.getSubBlock ((size_t) start, 50);
+        auto divPiece = divBlock.getSubBlock ((size_t) start, 50);
+        pieces.processVer2ProcessedAudio (piece, 50, &divPiece);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 300; ++i)
+        {
+            ASSERT_EQ (outLong.getSample (ch, i), outPieces.getSample (ch, i));
+            ASSERT_EQ (divLong.getSample (ch, i), divPieces.getSample (ch, i));
+        }
+}
+
+TEST (Compressor, NoVariantAllocatesWhileProcessing)
+{
+    CompressorOstrel c;
+    makePlain (c, 2);
+    c.lookAheadSamples = 17;
+    c.rmsDetection = true;
+    c.autoRelease = true;
+    c.transientAttack = true;
+    c.depthRelease = true;
+    auto input = noise (2, 512, 11, 2.0f);
+    juce::AudioBuffer<float> divisors (2, 512);
+    juce::dsp::AudioBlock<float> block (input), divBlock (divisors);
+
+    ScopedAllocationCounter counter;
+    c.processVer2ProcessedAudio (block, 512, &divBlock);
+    c.numSamples = 512;
+    c.processConventional (block, true, &divBlock);
+    c.processUpwards (block);
+    EXPECT_EQ (counter.allocations(), 0);
+}
+
+TEST (Compressor, ResetReturnsToTheFreshState)
+{
+    CompressorOstrel used, fresh;
+    makePlain (used, 1);
+    makePlain (fresh, 1);
+    divisorsOf (used, noise (1, 1000, 13, 4.0f));
+    used.reset();
+    const auto input = noise (1, 512, 17, 4.0f);
+    const auto a = divisorsOf (used, input);
+    const auto b = divisorsOf (fresh, input);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i));
+}
+
+struct UpwardCase
+{
+    double levelDb, ratio, rangeDb, expectedBoostDb;
+};
+
+class CompressorUpwards : public ::testing::TestWithParam<UpwardCase> {};
+
+TEST_P (CompressorUpwards, BoostsQuietLevelsUpToTheRange)
+{
+    const auto p = GetParam();
+    CompressorOstrel c;
+    makePlain (c, 1, 65536);
+    c.thresholdDb = 0.0;
+    c.ratio = p.ratio;
+    c.rangeDb = p.rangeDb;
+    c.attackTime = 0.01;
+    c.releaseTime = 0.01;
+    auto input = constant (1, rate / 2, { fromDb (p.levelDb) });
+    juce::dsp::AudioBlock<float> block (input);
+    c.processUpwards (block);
+    EXPECT_NEAR (-toDb (input.getSample (0, rate / 2 - 1)), p.expectedBoostDb, 1.0e-3) << p.levelDb;
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, CompressorUpwards, ::testing::Values (
+    UpwardCase { -12.0, 2.0, 32.0, 6.0 },
+    UpwardCase { -12.0, 2.0, 4.0, 4.0 },
+    UpwardCase { -6.0, 4.0, 32.0, 4.5 },
+    UpwardCase { 3.0, 2.0, 32.0, 0.0 }));
+
+// The boost grows with a tenth of the release time and shrinks with a tenth of the attack time.
+TEST (Compressor, UpwardBoostMovesWithATenthOfItsTimes)
+{
+    CompressorOstrel c;
+    makePlain (c, 1, 65536);
+    c.ratio = 2.0;
+    c.attackTime = 0.02;
+    c.releaseTime = 0.1;
+    auto input = constant (1, rate, { fromDb (-12.0) });
+    juce::FloatVectorOperations::fill (input.getWritePointer (0, rate / 2), 2.0f, rate / 2);
+    juce::dsp::AudioBlock<float> block (input);
+    c.processUpwards (block);
+
+    const auto growSamples = (int) (0.01 * rate);
+    EXPECT_NEAR (-toDb (input.getSample (0, growSamples - 1)), 6.0 * (1.0 - std::exp (-1.0)), 0.01);
+    const auto shrinkSamples = (int) (0.002 * rate);
+    EXPECT_NEAR (-toDb (input.getSample (0, rate / 2 + shrinkSamples - 1)), 6.0 * std::exp (-1.0), 0.01);
+    EXPECT_NEAR (input.getSample (0, rate - 1), 1.0f, 1.0e-4f);
+}

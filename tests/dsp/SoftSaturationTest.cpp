@@ -1,0 +1,119 @@
+#include "dsp/SoftSaturation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct CurvePoint
+{
+    int curveType;
+    float input;
+    float expected;
+};
+
+float shapeOne (int curveType, float x, float mix = 1.0f)
+{
+    SoftSaturation saturation;
+    saturation.curveType = curveType;
+    float sample = x;
+    float* channels[] = { &sample };
+    juce::dsp::AudioBlock<float> block (channels, 1, 1);
+    saturation.process (block, mix);
+    return sample;
+}
+} // namespace
+
+class SoftSaturationCurve : public ::testing::TestWithParam<CurvePoint> {};
+
+TEST_P (SoftSaturationCurve, GivesTheCurveValue)
+{
+    const auto p = GetParam();
+    EXPECT_NEAR (shapeOne (p.curveType, p.input), p.expected, 2.0e-6f) << "curve " << p.curveType << " at " << p.input;
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, SoftSaturationCurve, ::testing::Values (
+    CurvePoint { 0, 0.25f, 0.410003f }, CurvePoint { 0, 0.5f, 0.727674f }, CurvePoint { 0, 1.0f, 0.996394f },
+    CurvePoint { 0, 1.5f, 0.473255f }, CurvePoint { 0, 2.0f, -0.169474f }, CurvePoint { 0, 4.0f, 0.003375f },
+    CurvePoint { 0, -0.5f, -0.727674f }, CurvePoint { 0, 0.0f, 0.0f },
+    CurvePoint { 1, 0.1f, 0.2f }, CurvePoint { 1, 0.25f, 0.5f }, CurvePoint { 1, 0.5f, 0.880797f },
+    CurvePoint { 1, 1.0f, 0.997527f }, CurvePoint { 1, -0.25f, -0.5f }, CurvePoint { 1, -0.5f, -0.880797f },
+    CurvePoint { 2, 0.5f, 0.934852f }, CurvePoint { 2, 1.0f, 0.894581f }, CurvePoint { 2, -1.0f, -0.894581f },
+    CurvePoint { 2, 0.0f, 0.0f },
+    CurvePoint { 6, 1.5f, 1.0f }, CurvePoint { 6, -3.0f, -1.0f }, CurvePoint { 6, 0.7f, 0.7f },
+    CurvePoint { 3, 1.5f, 1.0f }, CurvePoint { -1, -3.0f, -1.0f }, CurvePoint { 42, 0.7f, 0.7f }));
+
+struct SmallSignal
+{
+    int curveType;
+    float gain;
+    float tolerance;
+};
+
+class SoftSaturationSmallSignal : public ::testing::TestWithParam<SmallSignal> {};
+
+TEST_P (SoftSaturationSmallSignal, HasTheCurveGainAtLowLevel)
+{
+    const auto p = GetParam();
+    const auto x = 1.0e-4f;
+    EXPECT_NEAR (shapeOne (p.curveType, x) / x, p.gain, p.tolerance);
+    EXPECT_NEAR (shapeOne (p.curveType, -x) / -x, p.gain, p.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P (Gains, SoftSaturationSmallSignal, ::testing::Values (
+    SmallSignal { 0, 1.79f, 0.01f }, SmallSignal { 1, 2.0f, 1.0e-4f }, SmallSignal { 2, 2.0f, 5.0e-3f }, SmallSignal { 6, 1.0f, 1.0e-6f }));
+
+TEST (SoftSaturation, CurveOneIsContinuousWhereItsPiecesJoin)
+{
+    for (const auto join : { 0.25f, -0.25f })
+    {
+        const auto below = shapeOne (1, std::nextafter (join, -1.0f));
+        const auto above = shapeOne (1, std::nextafter (join, 1.0f));
+        EXPECT_NEAR (below, above, 1.0e-5f) << join;
+    }
+}
+
+TEST (SoftSaturation, MixZeroLeavesTheBlockAndMixOneGivesTheCurve)
+{
+    juce::Random random (7);
+    for (const auto curve : { 0, 1, 2, 6 })
+    {
+        for (int n = 0; n < 200; ++n)
+        {
+            const auto x = (random.nextFloat() * 2.0f - 1.0f) * 3.0f;
+            EXPECT_EQ (shapeOne (curve, x, 0.0f), x);
+            SoftSaturation reference;
+            reference.curveType = curve;
+            EXPECT_FLOAT_EQ (shapeOne (curve, x, 1.0f), reference.shape (x));
+        }
+    }
+}
+
+TEST (SoftSaturation, BlendsCurveAndDryByTheMix)
+{
+    SoftSaturation reference;
+    reference.curveType = 1;
+    const auto mix = 10.0f * 1.01f / 40.0f; // the user stage at its maximum
+    for (const auto x : { 0.1f, 0.6f, -0.9f, 2.0f })
+        EXPECT_NEAR (shapeOne (1, x, mix), reference.shape (x) * 0.2525f + x * (1.0f - 0.2525f), 1.0e-6f);
+}
+
+TEST (SoftSaturation, ShapesEveryChannelAndLeavesAnEmptyBlockAlone)
+{
+    SoftSaturation saturation;
+    saturation.curveType = 6;
+    juce::AudioBuffer<float> buffer (2, 3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 3; ++i)
+            buffer.setSample (ch, i, 2.0f * (float) (i - 1) * (ch == 0 ? 1.0f : -1.0f));
+    juce::dsp::AudioBlock<float> block (buffer);
+    saturation.process (block, 1.0f);
+    EXPECT_EQ (buffer.getSample (0, 0), -1.0f);
+    EXPECT_EQ (buffer.getSample (1, 0), 1.0f);
+    EXPECT_EQ (buffer.getSample (1, 1), 0.0f);
+
+    auto empty = block.getSubBlock (0, 0);
+    saturation.process (empty, 1.0f);
+    EXPECT_EQ (buffer.getSample (0, 2), 1.0f);
+}
