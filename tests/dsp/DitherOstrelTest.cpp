@@ -3,6 +3,7 @@
 #include <complex>
 #include <optional>
 
+#include "AllocationCounter.h"
 #include "dsp/DitherOstrel.h"
 
 namespace
@@ -271,6 +272,21 @@ TEST (DitherOstrel, ModeChangesSetAmplitudeAndCopyDesignsIntoTheSharedCoefficien
                 EXPECT_EQ (actual[i], expected.coefficients[i]);
         }
     }
+}
+
+TEST (DitherOstrel, ModeChangesOnTheAudioThreadDoNotAllocate)
+{
+    DitherOstrel dither;
+    dither.prepare (44100.0, 256, 2);
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    const ScopedAllocationCounter counter;
+    for (const int ditherMode : { 2, 3, 1, 0, 3, 2 })
+    {
+        dither.mode = ditherMode;
+        dither.process (juce::dsp::AudioBlock<float> (block));
+    }
+    EXPECT_EQ (counter.allocations(), 0);
 }
 
 TEST (DitherOstrel, InstancesAreSeededApartAndTheSeedReproducesTheNoise)
