@@ -4,7 +4,8 @@
 // whose magnitude is exp of a polynomial in f^2; the low-pass gives the deep
 // stop band, so the high-pass window only has to shape the low cut. The
 // free parameters are fitted to the magnitude table below and the result is
-// scaled to its centre tap and rounded to float. The rounded taps are checked
+// scaled to its centre tap and rounded to float, with single taps stepped by
+// one unit in the last place where that deepens the stop band. The taps are checked
 // against the table before anything is written, so a bad design stops the build.
 //
 // Usage: WeightFilterDesign <output.cpp>   (deterministic: no randomness)
@@ -69,13 +70,19 @@ double besselI0 (double x)
 // Symmetric responses are stored by their right half: h[0] is the centre.
 using HalfResponse = std::vector<double>;
 
-double magnitude (const HalfResponse& half, double hz, double sampleRate)
+// Real response of the centred (zero-phase) filter.
+double zeroPhaseResponse (const HalfResponse& half, double hz, double sampleRate)
 {
     const auto w = 2.0 * pi * hz / sampleRate;
     auto sum = half[0];
     for (size_t n = 1; n < half.size(); ++n)
         sum += 2.0 * half[n] * std::cos (w * (double) n);
-    return std::abs (sum);
+    return sum;
+}
+
+double magnitude (const HalfResponse& half, double hz, double sampleRate)
+{
+    return std::abs (zeroPhaseResponse (half, hz, sampleRate));
 }
 
 double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-300)); }
@@ -361,8 +368,76 @@ std::vector<float> roundToFloat (const HalfResponse& taps)
     return half;
 }
 
+// Bound of the stop band at f: that of the last bounded table row at or below
+// f, NaN below the first one.
+double stopBandBoundDb (const Design& d, double hz)
+{
+    auto bound = none;
+    for (size_t j = 0; j < tableHz.size(); ++j)
+        if (tableHz[j] <= hz && ! std::isnan (d.boundDb[j]))
+            bound = d.boundDb[j];
+    return bound;
+}
+
+// Rounding to float leaves an error floor near -155 dB, above the deepest
+// bounds between the table's rows. Stepping single taps (never the centre)
+// by one unit in the last place where that lowers a soft maximum of the
+// response over the stop band pushes the floor down.
+void refineRounding (const Design& d, std::vector<float>& half)
+{
+    // Four points per bin, so that no lobe hides between them.
+    std::vector<double> omegas, limits, responses;
+    const HalfResponse taps (half.begin(), half.end());
+    for (double hz = 0.0; hz <= d.sampleRate / 2.0; hz += d.sampleRate / (4.0 * d.taps))
+    {
+        const auto bound = stopBandBoundDb (d, hz);
+        if (std::isnan (bound))
+            continue;
+        omegas.push_back (2.0 * pi * hz / d.sampleRate);
+        limits.push_back (std::pow (10.0, -(bound - 2.0 * stopBandMarginDb) / 20.0));
+        responses.push_back (zeroPhaseResponse (taps, hz, d.sampleRate) * limits.back());
+    }
+    const auto points = omegas.size();
+    std::vector<double> twiceCosines (half.size() * points);
+    for (size_t n = 0; n < half.size(); ++n)
+        for (size_t k = 0; k < points; ++k)
+            twiceCosines[n * points + k] = 2.0 * std::cos (omegas[k] * (double) n) * limits[k];
+
+    // Sum of eighth powers of the response relative to its limit.
+    const auto softMaximum = [&] (size_t n, double delta)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < points; ++k)
+        {
+            const auto x = responses[k] + delta * twiceCosines[n * points + k];
+            const auto x2 = x * x, x4 = x2 * x2;
+            sum += x4 * x4;
+        }
+        return sum;
+    };
+
+    // A step is taken only for a real gain, which also ends the passes.
+    for (bool changed = points > 0; changed;)
+    {
+        changed = false;
+        for (size_t n = 1; n < half.size(); ++n)
+            for (const auto towards : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+            {
+                const auto stepped = std::nextafter (half[n], towards);
+                const auto delta = (double) stepped - (double) half[n];
+                if (softMaximum (n, delta) >= 0.999 * softMaximum (n, 0.0))
+                    continue;
+                half[n] = stepped;
+                for (size_t k = 0; k < points; ++k)
+                    responses[k] += delta * twiceCosines[n * points + k];
+                changed = true;
+            }
+    }
+}
+
 // What the rounded taps must reach: the table within a quarter of a dB and
-// every stop-band bound with a dB to spare (the project's test asks less).
+// every stop-band bound, between the rows too, with a dB to spare (the
+// project's test asks less).
 bool meetsTable (const Design& d, const std::vector<float>& half)
 {
     const HalfResponse taps (half.begin(), half.end());
@@ -375,6 +450,15 @@ bool meetsTable (const Design& d, const std::vector<float>& half)
         if (missesValue || missesBound)
         {
             std::fprintf (stderr, "%d Hz response misses the table at %g Hz: %.2f dB\n", (int) d.sampleRate, tableHz[j], db);
+            ok = false;
+        }
+    }
+    for (double hz = 0.0; hz <= d.sampleRate / 2.0; hz += d.sampleRate / (4.0 * d.taps))
+    {
+        const auto db = toDb (magnitude (taps, hz, d.sampleRate));
+        if (db > stopBandBoundDb (d, hz) - 1.0)
+        {
+            std::fprintf (stderr, "%d Hz response rises above its stop-band bound at %.0f Hz: %.2f dB\n", (int) d.sampleRate, hz, db);
             ok = false;
         }
     }
@@ -410,6 +494,7 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%6d Hz: low-pass half %d, cut-off %.1f Hz, beta %.3f, gain %.5f, worst %.3f dB, stop margin %.1f dB\n",
                       (int) d.sampleRate, lowHalf, shape.cutoffHz, shape.beta, shape.gain, fit.worstErrorDb, fit.worstStopMarginDb);
         results.push_back (roundToFloat (fit.taps));
+        refineRounding (d, results.back());
         if (! meetsTable (d, results.back()))
             return 1;
     }

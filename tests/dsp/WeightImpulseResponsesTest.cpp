@@ -68,6 +68,29 @@ TEST (WeightImpulseResponses, AreSymmetricOddAndCentredOnTheirValue)
     }
 }
 
+TEST (WeightImpulseResponses, StayBelowEachStopBandBoundUpToTheNextRow)
+{
+    // A bounded row's figure holds from its frequency to the next row (to
+    // Nyquist for the last), checked at four points per bin.
+    const auto& responses = weightImpulseResponses();
+    for (size_t i = 0; i < responses.size(); ++i)
+    {
+        const auto& r = responses[i];
+        const auto& e = expectedResponses[i];
+        for (size_t row = 0; row < std::size (magnitudeTable); ++row)
+        {
+            const auto bound = magnitudeTable[row].db[e.column];
+            if (bound > -60.0)
+                continue;
+            const auto end = row + 1 < std::size (magnitudeTable) ? magnitudeTable[row + 1].hz : r.sampleRate / 2.0;
+            auto worst = -400.0;
+            for (auto hz = magnitudeTable[row].hz; hz <= end; hz += r.sampleRate / (4.0 * r.length))
+                worst = std::max (worst, magnitudeDb (r, hz));
+            EXPECT_LT (worst, bound) << e.sampleRate << " Hz response from " << magnitudeTable[row].hz << " Hz";
+        }
+    }
+}
+
 TEST (WeightImpulseResponses, MatchTheMagnitudeTable)
 {
     const auto& responses = weightImpulseResponses();
