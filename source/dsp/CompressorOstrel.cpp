@@ -200,7 +200,9 @@ void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t
         releaseCoeff = release;
 
         const auto e = followDbEnvelope (ch, limited);
-        const auto lDb = followLinearEnvelope (ch, reduction, c.altRelease);
+        // The hold freezes the linear envelope too, so the whole reduction holds.
+        const auto frozen = held && ! overTiming;
+        const auto lDb = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
 
         const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
         const auto s = db >= 100.0 ? 0.0 : std::pow (10.0, -db / 20.0);
