@@ -35,6 +35,13 @@ double padeExp (double z)
            / ((((z - 20.0) * z + 180.0) * z - 840.0) * z + 1680.0);
 }
 
+// 10^(db / 20) through exp, which is cheaper per sample than pow.
+double dbToGain (double db)
+{
+    constexpr double nepersPerDb = 0.11512925464970229; // ln(10) / 20
+    return std::exp (db * nepersPerDb);
+}
+
 int rampIndex (int ch)
 {
     return ch == 1 ? 1 : 0;
@@ -200,10 +207,12 @@ void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t
         releaseCoeff = release;
 
         const auto e = followDbEnvelope (ch, limited);
-        const auto lDb = followLinearEnvelope (ch, reduction, c.altRelease);
+        // The hold freezes the linear envelope too, so the whole reduction holds.
+        const auto frozen = held && ! overTiming;
+        const auto lDb = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
 
         const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
-        const auto s = db >= 100.0 ? 0.0 : std::pow (10.0, -db / 20.0);
+        const auto s = db >= 100.0 ? 0.0 : dbToGain (-db);
         frameDivisor[(size_t) ch] = (float) (1.0 / std::max (1.0e-10, s));
     }
 
@@ -321,7 +330,7 @@ double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double 
     auto& l = linearEnvelope[(size_t) ch];
     auto& ramp = linearRamps[rampIndex (ch)];
     l = std::max (0.0, l);
-    const auto g = reduction <= -100.0 ? 0.0 : std::pow (10.0, reduction / 20.0);
+    const auto g = reduction <= -100.0 ? 0.0 : dbToGain (reduction);
     if (g <= l)
     {
         ramp.remaining = 0;
@@ -465,14 +474,14 @@ void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
             const auto qb = b < -boost ? attack : release;
             b = qb * b - (1.0 - qb) * boost;
 
-            const auto z = boost >= 100.0 ? 0.0 : std::pow (10.0, -boost / 20.0);
+            const auto z = boost >= 100.0 ? 0.0 : dbToGain (-boost);
             auto& d = linearEnvelope[(size_t) ch];
             d = std::max (0.0, d);
             const auto qd = d < z ? attack : release;
             d = qd * d + (1.0 - qd) * z;
 
             const auto out = b * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * gainToDb (d) - makeupDb;
-            const auto m = out >= 100.0 ? 0.0 : std::pow (10.0, -out / 20.0);
+            const auto m = out >= 100.0 ? 0.0 : dbToGain (-out);
             block.setSample (ch, i, (float) (1.0 / std::max (1.0e-10, m)));
         }
     }

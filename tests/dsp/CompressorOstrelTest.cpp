@@ -201,18 +201,26 @@ TEST (Compressor, AlternativeReleaseDrivesTheLinearEnvelope)
     EXPECT_NEAR ((after - 1.0) / (start - 1.0), std::exp (-1.0), 2.0e-3);
 }
 
-class CompressorHold : public ::testing::TestWithParam<int> {};
+struct HoldCase
+{
+    int channels;
+    float linearEnvelopeMix;
+};
 
-// The hold lasts holdTime whatever the channel count; the attack is immediate.
+class CompressorHold : public ::testing::TestWithParam<HoldCase> {};
+
+// The hold lasts holdTime whatever the channel count and freezes the whole
+// reduction, linear envelope included; the attack is immediate.
 TEST_P (CompressorHold, FreezesTheReductionForTheHoldTime)
 {
-    const auto channels = GetParam();
+    const auto [channels, mix] = GetParam();
     CompressorOstrel c;
     makePlain (c, channels);
     c.holdEnabled = true;
     c.holdInstantAttack = true;
     c.holdTime = 0.01f;
     c.releaseTime = 0.005;
+    c.linearEnvelopeMix = mix;
 
     const auto burstStart = 100, burstEnd = 200;
     juce::AudioBuffer<float> input (channels, 2000);
@@ -228,12 +236,14 @@ TEST_P (CompressorHold, FreezesTheReductionForTheHoldTime)
         EXPECT_NEAR (toDb (divisors.getSample (ch, burstStart)), 5.4, 1.0e-3);
         const auto held = divisors.getSample (ch, burstEnd - 1);
         // frames 1 .. holdSamples - 1 after the burst are held
-        EXPECT_EQ (divisors.getSample (ch, burstEnd + holdSamples - 2), held) << "channel " << ch;
+        for (int i = burstEnd; i < burstEnd + holdSamples - 1; ++i)
+            ASSERT_EQ (divisors.getSample (ch, i), held) << "channel " << ch << " sample " << i;
         EXPECT_LT (divisors.getSample (ch, burstEnd + holdSamples - 1), held) << "channel " << ch;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (MonoAndStereo, CompressorHold, ::testing::Values (1, 2));
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, CompressorHold, ::testing::Values (
+    HoldCase { 1, 0.0f }, HoldCase { 2, 0.0f }, HoldCase { 1, 0.42f }, HoldCase { 2, 0.42f }));
 
 struct LinkCase
 {

@@ -9,9 +9,8 @@
 #include <vector>
 
 // Independent true-peak reference: each channel upsampled 16 times by libsoxr
-// at very high quality, then the largest absolute sample between startSample
-// and endSample (the end of the buffer when negative).
-inline float referenceTruePeak (const juce::AudioBuffer<float>& buffer, double sampleRate, int startSample, int endSample = -1)
+// at very high quality, then the largest absolute sample.
+inline float referenceTruePeak (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     constexpr int factor = 16;
     const auto length = (size_t) buffer.getNumSamples();
@@ -27,8 +26,7 @@ inline float referenceTruePeak (const juce::AudioBuffer<float>& buffer, double s
                                          upsampled.data(), upsampled.size(), &done, &io, &quality, nullptr);
         if (error != nullptr)
             return std::numeric_limits<float>::quiet_NaN();
-        const auto end = endSample < 0 ? done : std::min (done, (size_t) endSample * factor);
-        for (size_t i = (size_t) startSample * factor; i < end; ++i)
+        for (size_t i = 0; i < done; ++i)
             peak = std::max (peak, std::abs (upsampled[i]));
     }
     return peak;
