@@ -331,6 +331,35 @@ void VorlaneAudioProcessor::linkParametersToModules()
     softSaturator.curveType = (int) readSlot (slots.softSatMode, 0.0f);
     safetyClipper.curveType = (int) safetyClipType;
     linkBalance();
+    linkWeightStage();
+    dither.mode = (int) readRaw (slots.ditherMode, 0.0f);
+    dither.oversamplingOn = exponentOf (oversamplingExponent) > 0;
+}
+
+void VorlaneAudioProcessor::linkWeightStage()
+{
+    const auto& w = hiddenTuningValues.common.weight;
+    auto& push = weightStage;
+    push.amount = readSlot (slots.weight, 0.0f) * 2.0f * 1.3f;
+    push.stereoWidthPercent = w.stereoWidthPercent;
+    push.inputGainDb = w.inputGainDb;
+    push.downAttack = w.downAttack;
+    push.downRelease = w.downRelease;
+    push.downRatio = w.downRatio;
+    push.downThresholdDb = w.downThresholdDb;
+    push.downRangeDb = hiddenTuningValues.weightDownRangeDb;
+    push.upAttack = w.upAttack;
+    push.upRelease = w.upRelease;
+    push.upRatio = w.upRatio;
+    push.upThresholdDb = w.upThresholdDb;
+    push.upRangeDb = w.upRangeDb;
+    push.rmsCutoffHz = w.rmsCutoffHz;
+    push.downRmsDetection = isOn (w.downRmsDetection);
+    push.upRmsDetection = isOn (w.upRmsDetection);
+    push.replaceDry = isOn (w.replaceDry);
+    push.saturationMix = w.saturationMix;
+    push.downCompressor.linearEnvelopeMix = w.downLinearEnvelopeMix;
+    push.upCompressor.linearEnvelopeMix = w.upLinearEnvelopeMix;
 }
 
 void VorlaneAudioProcessor::linkBalance()
@@ -423,6 +452,8 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
 
     mainLimiter.setContext (oversampledSpec, false);
     truePeakLimiter.setContext (baseSpec, true);
+    weightStage.prepare (hostRate, hostBlock, channels);
+    dither.prepare (hostRate, hostBlock, channels);
 
     outputLoudnessMeter.prepare (hostRate, channels, hostBlock);
     inputLoudnessMeter.prepare (hostRate, channels, hostBlock);
@@ -471,6 +502,8 @@ int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
 
     if (isOn (readRaw (slots.truePeakAware, 0.0f)))
         latency = (int) ((float) (latency + truePeakLimiter.lookAheadSamples) + truePeakLimiter.oversampler.getLatencyInSamples());
+    if (! isOn (readRaw (slots.weightBypassed, 0.0f)))
+        latency += (int) weightStage.latencySamples;
     return latency;
 }
 
@@ -598,6 +631,8 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     measureInput (buffer);
 
+    if (! isOn (readRaw (slots.weightBypassed, 0.0f)))
+        weightStage.process (juce::dsp::AudioBlock<float> (buffer));
     applyWidth (buffer);
     applyBalance (buffer);
     processOversampled (buffer);
@@ -607,6 +642,7 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     applyTruePeakLimiter (buffer);
     applyOutputGain (buffer);
+    dither.process (juce::dsp::AudioBlock<float> (buffer));
 
     applyBypassMatchAndReadouts (buffer);
 }

@@ -5,8 +5,10 @@
 
 #include "assistant/AssistantOstrel.h"
 #include "dsp/BalanceOstrel.h"
+#include "dsp/DitherOstrel.h"
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
+#include "dsp/Push.h"
 #include "dsp/SoftSaturation.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
@@ -77,6 +79,7 @@ private:
 public:
     LoudnessMeter outputLoudnessMeter;
     BalanceOstrel balanceAnalyser;
+    DitherOstrel dither;
 
     AnalyticsOstrel analytics;
 
@@ -132,6 +135,7 @@ public:
     LimitingOstrel truePeakLimiter;
     SoftSaturation softSaturator;
     SoftSaturation safetyClipper;
+    Push weightStage;
     LoudnessMeter inputLoudnessMeter;
 
     ParameterSlots slots;
@@ -169,6 +173,7 @@ private:
     void applyWidth (juce::AudioBuffer<float>& buffer);
     void applyBalance (juce::AudioBuffer<float>& buffer);
     void linkBalance();
+    void linkWeightStage();
     void processOversampled (juce::AudioBuffer<float>& buffer);
     void updateDriveReadout (int oversampledSamples, bool hostStopped);
     void applyTruePeakLimiter (juce::AudioBuffer<float>& buffer);

@@ -280,13 +280,13 @@ TEST (DitherOstrel, ModeChangesOnTheAudioThreadDoNotAllocate)
     dither.prepare (44100.0, 256, 2);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
-    const ScopedAllocationCounter counter;
+    const AllocationCounter counter;
     for (const int ditherMode : { 2, 3, 1, 0, 3, 2 })
     {
         dither.mode = ditherMode;
         dither.process (juce::dsp::AudioBlock<float> (block));
     }
-    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_EQ (counter.count(), 0);
 }
 
 TEST (DitherOstrel, InstancesAreSeededApartAndTheSeedReproducesTheNoise)

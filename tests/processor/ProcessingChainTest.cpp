@@ -392,3 +392,18 @@ TEST (ChainLatency, BalanceStageAddsItsDelayWhileEngaged)
         EXPECT_EQ (withBalance - withoutBalance, c.delay);
     }
 }
+
+TEST (ChainLatency, WeightStageAddsItsDelayWhileEngaged)
+{
+    struct Case { double rate; int delay; };
+    for (const auto& c : { Case { 44100.0, 236 }, Case { 48000.0, 236 }, Case { 96000.0, 257 } })
+    {
+        SCOPED_TRACE (c.rate);
+        ProcessorDriver bypassed (c.rate, 512), engaged (c.rate, 512);
+        bypassed.set ("weightBypassed", 1.0f);
+        const int withoutWeight = bypassed.measuredDelay();
+        const int withWeight = engaged.measuredDelay();
+        EXPECT_EQ (engaged.processor.getLatencySamples(), withWeight);
+        EXPECT_EQ (withWeight - withoutWeight, c.delay);
+    }
+}
