@@ -17,6 +17,24 @@ public:
 
 // Installed by every processor once its start-up lines are written; never removed.
 NullLogger s_nullLogger;
+
+// The host never receives NaN, infinities, denormals or samples past full scale.
+float safeOutputSample (float sample)
+{
+    if (! std::isfinite (sample) || std::abs (sample) < std::numeric_limits<float>::min())
+        return 0.0f;
+    return juce::jlimit (-1.0f, 1.0f, sample);
+}
+
+void keepOutputSafe (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = safeOutputSample (samples[i]);
+    }
+}
 } // namespace
 
 juce::AudioProcessor::BusesProperties VorlaneAudioProcessor::stereoBuses()
@@ -114,6 +132,8 @@ void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    keepOutputSafe (buffer);
 }
 
 juce::AudioProcessorParameter* VorlaneAudioProcessor::getBypassParameter() const
