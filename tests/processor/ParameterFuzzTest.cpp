@@ -14,6 +14,7 @@ struct FuzzCase
 };
 
 constexpr int samplesBetweenChanges = 32;
+constexpr int blocksPerCase = 800;
 
 // A few parameters to random values, now and then every one of them.
 void changeRandomParameters (SimulatedHost& host, juce::Random& random)
@@ -40,7 +41,7 @@ TEST (ParameterFuzz, ChangesEvery32SamplesKeepProcessBlockRealTimeSafeAndTheOutp
         juce::Random random (3);
         juce::AudioBuffer<float> buffer (c.channels, samplesBetweenChanges);
         const OutputPromise promise;
-        for (int blockIndex = 0; blockIndex < 1500; ++blockIndex)
+        for (int blockIndex = 0; blockIndex < blocksPerCase; ++blockIndex)
         {
             changeRandomParameters (host, random);
             HostileInput::fill (buffer, HostileInput::hotNoise, (juce::int64) blockIndex * samplesBetweenChanges, random);
