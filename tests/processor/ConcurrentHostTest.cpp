@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr juce::uint32 runMilliseconds = 2000;
+constexpr std::chrono::milliseconds runTime { 2000 };
 // Reconfigurations suspend processing now and then; most of the run must still be processed.
 constexpr int minimumProcessedBlocks = 50;
 
@@ -24,8 +24,9 @@ void runAudioThread (SimulatedHost& host, std::atomic<bool>& finished, AudioThre
     juce::Random random (11);
     juce::AudioBuffer<float> buffer (2, 64);
     const OutputPromise promise;
-    const auto end = juce::Time::getMillisecondCounter() + runMilliseconds;
-    while (report.firstFault.isEmpty() && juce::Time::getMillisecondCounter() < end)
+    // Not juce::Time: its shared counter would order the threads and hide races from ThreadSanitizer.
+    const auto end = std::chrono::steady_clock::now() + runTime;
+    while (report.firstFault.isEmpty() && std::chrono::steady_clock::now() < end)
     {
         HostileInput::fill (buffer, HostileInput::hotNoise, (juce::int64) report.processedBlocks * 64, random);
         const auto block = host.processBlock (buffer);
