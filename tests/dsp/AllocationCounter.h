@@ -1,19 +1,17 @@
 #pragma once
 
-// Counts the heap allocations (malloc, calloc, realloc and so operator new)
-// that the calling thread makes while an instance is alive.
+// Counts the heap allocations the calling thread makes while an instance is
+// alive, through the test binary's audio-thread guard.
 class AllocationCounter
 {
 public:
     AllocationCounter();
     ~AllocationCounter();
 
-    int count() const noexcept { return allocations; }
+    int count();
 
-    // False when another allocation hook of the test binary took precedence.
-    static bool isAvailable();
+    static bool isAvailable() { return true; }
 
 private:
     int allocations = 0;
-    int* previous = nullptr;
 };

@@ -280,7 +280,7 @@ TEST (DitherOstrel, ModeChangesOnTheAudioThreadDoNotAllocate)
     dither.prepare (44100.0, 256, 2);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
-    const AllocationCounter counter;
+    AllocationCounter counter;
     for (const int ditherMode : { 2, 3, 1, 0, 3, 2 })
     {
         dither.mode = ditherMode;

@@ -285,7 +285,7 @@ TEST (Push, ProcessingDoesNotAllocate)
     push.prepare (48000.0, blockSize, 2);
     push.amount = 26.0f;
     auto input = noise (2, blockSize, 0.5f, 2);
-    const AllocationCounter counter;
+    AllocationCounter counter;
     for (int i = 0; i < 20; ++i)
         push.process (juce::dsp::AudioBlock<float> (input));
     EXPECT_EQ (counter.count(), 0);
