@@ -134,6 +134,22 @@ TEST (Compressor, RmsDetectionSeesTheSineAtItsRmsLevel)
     EXPECT_NEAR (toDb (divisors.getSample (0, 2 * rate - 1)), 0.9 * (20.0 - 10.0 * std::log10 (2.0)), 0.05);
 }
 
+// At low rates the RMS cutoff can pass a quarter of the rate; the detector then
+// follows the sample instead of diverging.
+TEST (Compressor, RmsDetectorStaysStableWithItsCutoffNearNyquist)
+{
+    for (const auto lowRate : { 1800, 2500, 3000, 4000 })
+    {
+        CompressorOstrel c;
+        makePlain (c, 1);
+        c.rmsDetection = true;
+        c.rmsCutoffHz = 1000.0;
+        c.setContext (lowRate, 1, 512);
+        const auto divisors = divisorsOf (c, constant (1, lowRate, { fromDb (6.0) }));
+        EXPECT_NEAR (toDb (divisors.getSample (0, lowRate - 1)), 5.4, 1.0e-3) << lowRate;
+    }
+}
+
 struct AttackShapeCase
 {
     int shape;
