@@ -42,6 +42,16 @@ double dbToGain (double db)
     return std::exp (db * nepersPerDb);
 }
 
+// Coefficient of the one-pole RMS smoother. From a quarter of the rate on the
+// bilinear design turns unstable, so there the detector follows the sample.
+double rmsSmoothing (double cutoffHz, double fs)
+{
+    if (cutoffHz >= fs / 4.0)
+        return 0.0;
+    const auto w = std::tan (cutoffHz * juce::MathConstants<double>::twoPi / fs);
+    return juce::jlimit (0.0, 1.0, (1.0 - w) / (1.0 + w));
+}
+
 int rampIndex (int ch)
 {
     return ch == 1 ? 1 : 0;
@@ -135,8 +145,7 @@ CompressorOstrel::Coefficients CompressorOstrel::makeCoefficients() const
     c.holdSamples = holdTime * fs;
     c.overAttack = std::exp (-1.0f / (overAttackMs / 1000.0f * fsf));
     c.overRelease = std::exp (-1.0f / (overReleaseMs / 1000.0f * fsf));
-    const auto w = std::tan (rmsCutoffHz * juce::MathConstants<double>::twoPi / fs);
-    c.rmsCoeff = (1.0 - w) / (1.0 + w);
+    c.rmsCoeff = rmsSmoothing (rmsCutoffHz, fs);
     return c;
 }
 
@@ -452,8 +461,7 @@ void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
     const auto fs = (double) sampleRate;
     const auto attack = std::exp (-1.0 / (attackTime * fs / 10.0));
     const auto release = std::exp (-1.0 / (releaseTime * fs / 10.0));
-    const auto w = std::tan (rmsCutoffHz * juce::MathConstants<double>::twoPi / fs);
-    const auto rmsCoeff = (1.0 - w) / (1.0 + w);
+    const auto rmsCoeff = rmsSmoothing (rmsCutoffHz, fs);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -134,6 +135,22 @@ TEST (Compressor, RmsDetectionSeesTheSineAtItsRmsLevel)
     EXPECT_NEAR (toDb (divisors.getSample (0, 2 * rate - 1)), 0.9 * (20.0 - 10.0 * std::log10 (2.0)), 0.05);
 }
 
+// At low rates the RMS cutoff can pass a quarter of the rate; the detector then
+// follows the sample instead of diverging.
+TEST (Compressor, RmsDetectorStaysStableWithItsCutoffNearNyquist)
+{
+    for (const auto lowRate : { 1800, 2500, 3000, 4000 })
+    {
+        CompressorOstrel c;
+        makePlain (c, 1);
+        c.rmsDetection = true;
+        c.rmsCutoffHz = 1000.0;
+        c.setContext (lowRate, 1, 512);
+        const auto divisors = divisorsOf (c, constant (1, lowRate, { fromDb (6.0) }));
+        EXPECT_NEAR (toDb (divisors.getSample (0, lowRate - 1)), 5.4, 1.0e-3) << lowRate;
+    }
+}
+
 struct AttackShapeCase
 {
     int shape;
@@ -200,6 +217,51 @@ TEST (Compressor, AlternativeReleaseDrivesTheLinearEnvelope)
     const auto after = (double) divisors.getSample (0, rate / 2 - 1 + (int) (0.005 * rate));
     EXPECT_NEAR ((after - 1.0) / (start - 1.0), std::exp (-1.0), 2.0e-3);
 }
+
+struct TimingCase
+{
+    const char* name;
+    std::function<void (CompressorOstrel&)> configure;
+    bool release;          // measure the recovery after the level drops, else the attack
+    double timeConstant;   // seconds the option should give
+};
+
+class CompressorTimingOption : public ::testing::TestWithParam<TimingCase> {};
+
+// Each option replaces the plain 50 ms attack or 50 ms release by its own time constant.
+TEST_P (CompressorTimingOption, SetsTheEnvelopeTimeConstant)
+{
+    const auto& p = GetParam();
+    CompressorOstrel c;
+    makePlain (c, 1);
+    c.attackTime = p.release ? 0.0 : 0.05;
+    p.configure (c);
+    c.setContext (rate, 1, 512);
+
+    auto input = constant (1, rate, { fromDb (10.0) });
+    const auto change = p.release ? rate / 2 : 0;
+    if (p.release)
+        input.clear (0, change, rate / 2);
+    const auto divisors = divisorsOf (c, input);
+
+    const auto steps = (int) std::lround (p.timeConstant * rate);
+    const auto reduction = toDb (divisors.getSample (0, change + steps - 1)) / 9.0;
+    EXPECT_NEAR (reduction, p.release ? std::exp (-1.0) : 1.0 - std::exp (-1.0), 5.0e-3) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Options, CompressorTimingOption, ::testing::Values (
+    TimingCase { "over-threshold attack", [] (CompressorOstrel& c) { c.overTiming = true; c.overAttackMs = 1.0f; }, false, 0.001 },
+    TimingCase { "sustain attack of the transient follower", [] (CompressorOstrel& c) { c.transientAttack = true; c.sustainAttackTime = 0.002f; }, false, 0.002 },
+    TimingCase { "adaptive attack held at its slow end", [] (CompressorOstrel& c)
+                 { c.adaptiveAttack = true; c.adaptiveAttackSlowTime = 0.004f; c.adaptiveAttackFastTime = 0.004f; }, false, 0.004 },
+    TimingCase { "plain release", [] (CompressorOstrel& c) { c.releaseTime = 0.01; }, true, 0.01 },
+    TimingCase { "depth release fixed at three times", [] (CompressorOstrel& c)
+                 { c.releaseTime = 0.01; c.depthRelease = true; c.depthReleaseFloor = true; c.depthReleaseMin = 3.0f;
+                   c.depthReleaseCap = true; c.depthReleaseMax = 3.0f; }, true, 0.03 },
+    TimingCase { "automatic release at its fast end", [] (CompressorOstrel& c)
+                 { c.releaseTime = 0.5; c.autoRelease = true; c.autoReleaseFastTime = 0.005f; c.autoReleaseSlowTime = 0.005f; }, true, 0.005 },
+    TimingCase { "over-threshold release does not act below it", [] (CompressorOstrel& c)
+                 { c.releaseTime = 0.01; c.overTiming = true; c.overReleaseMs = 500.0f; }, true, 0.01 }));
 
 struct HoldCase
 {

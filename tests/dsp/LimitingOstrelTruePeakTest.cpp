@@ -132,4 +132,9 @@ TEST_P (LimitingOstrelTruePeak, OutputStaysUnderItsCeilingAsATruePeak)
     std::cout << signal.name << ": worst " << worstDb << " dBTP\n";
 }
 
-INSTANTIATE_TEST_SUITE_P (HostileSignals, LimitingOstrelTruePeak, ::testing::ValuesIn (hostileSignals));
+INSTANTIATE_TEST_SUITE_P (HostileSignals, LimitingOstrelTruePeak, ::testing::ValuesIn (hostileSignals),
+                          [] (const ::testing::TestParamInfo<HostileSignal>& info)
+                          {
+                              auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+                              return name.replaceCharacter (' ', '_').toStdString();
+                          });
