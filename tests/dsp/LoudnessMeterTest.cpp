@@ -179,7 +179,7 @@ TEST (LoudnessMeter, PreparingWhileTheAudioThreadFeedsIsSafe)
     std::atomic<bool> stop { false };
     std::thread audio ([&] {
         auto block = toneSequence (48000.0, { { 512.0 / 48000.0, -20.0 } }, 1);
-        const juce::dsp::AudioBlock<const float> view (block);
+        juce::dsp::AudioBlock<float> view (block);
         while (! stop)
         {
             running.meter.copyToBuffer (view);
