@@ -19,7 +19,8 @@ public:
 
     // Restarts the measurement for blocks of this channel count: the ring is
     // re-sized and emptied here, the measuring state on the thread's next pass.
-    // Not on the audio thread while it feeds this meter.
+    // Any thread, even while another one feeds the meter (its blocks are
+    // dropped meanwhile); takes the settings lock.
     void prepare (double sampleRate, int numChannels, int blockSize, int expectedRequestRate = 20);
 
     // Audio thread only: never waits. A block that does not fit into the ring
