@@ -1,27 +1,58 @@
 #pragma once
 
+#include <atomic>
+
+#include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
-// A loudness meter on its own "Loudness Meter Thread". Readers take the
-// atomics; -300 LUFS means no value yet.
+#include "AudioRingBuffer.h"
+#include "Ebu128LoudnessMeter.h"
+
+// A loudness meter on its own "Loudness Meter Thread": the audio thread only
+// copies blocks into a lock-free ring, the meter thread measures them.
+// Readers take the atomics; -300 LUFS means no value yet.
 class LoudnessMeter : public juce::Thread
 {
 public:
     LoudnessMeter();
     ~LoudnessMeter() override;
 
-    void prepare (double sampleRate, int numChannels, int maxBlockSize);
+    // Restarts the measurement for blocks of this channel count: the ring is
+    // re-sized and emptied here, the measuring state on the thread's next pass.
+    // Any thread, even while another one feeds the meter (its blocks are
+    // dropped meanwhile); takes the settings lock.
+    void prepare (double sampleRate, int numChannels, int blockSize, int expectedRequestRate = 20);
+
+    // Audio thread only: never waits. A block that does not fit into the ring
+    // is dropped whole.
     void copyToBuffer (const juce::dsp::AudioBlock<const float>& block);
 
     std::atomic<float> shortTermLoudness { -300.0f };
     std::atomic<float> integratedLoudness { -300.0f };
+    // Set by anyone; the thread restarts the measurement on its next pass.
     std::atomic<bool> resetRequested { false };
 
     static constexpr int pollIntervalMs = 30;
     static constexpr int destructionWaitMs = 4000;
+    // Audio the ring holds beyond a few blocks: the thread may fall this far
+    // behind (a stall, or an offline render running faster than real time).
+    static constexpr double ringSeconds = 2.0;
 
 private:
     void run() override;
+    void measureReadyAudio();
+    void publish (float shortTerm, float integrated);
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> numChannels { 2 };
+    std::atomic<int> blockSize { 2048 };
+    std::atomic<int> expectedRequestRate { 20 };
+
+    juce::AudioBuffer<float> readBuffer { 2, 2048 };
+    AudioRingBuffer ring;
+    Ebu128LoudnessMeter meter;
+    // Guards the settings, readBuffer and the measuring state.
+    juce::CriticalSection settingsLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessMeter)
 };

@@ -1,0 +1,75 @@
+#include "AudioRingBuffer.h"
+
+#include <thread>
+
+void AudioRingBuffer::setSize (int numChannels, int capacity)
+{
+    resizing.store (true);
+    while (pushing.load())
+        std::this_thread::yield();
+
+    // The FIFO keeps one slot free to tell full from empty.
+    storage.setSize (numChannels, capacity + 1, false, false, true);
+    fifo.setTotalSize (capacity + 1);
+    fifo.reset();
+
+    resizing.store (false);
+}
+
+bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block)
+{
+    pushing.store (true);
+    const int numFrames = (int) block.getNumSamples();
+    const bool fits = ! resizing.load() && fifo.getFreeSpace() >= numFrames;
+    if (fits)
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite (numFrames, start1, size1, start2, size2);
+        writeRegion (block, 0, start1, size1);
+        writeRegion (block, size1, start2, size2);
+        fifo.finishedWrite (size1 + size2);
+    }
+    pushing.store (false);
+    return fits;
+}
+
+void AudioRingBuffer::pop (juce::AudioBuffer<float>& destination)
+{
+    const int numFrames = destination.getNumSamples();
+    jassert (fifo.getNumReady() >= numFrames);
+
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (numFrames, start1, size1, start2, size2);
+    readRegion (destination, 0, start1, size1);
+    readRegion (destination, size1, start2, size2);
+    fifo.finishedRead (size1 + size2);
+}
+
+void AudioRingBuffer::writeRegion (const juce::dsp::AudioBlock<const float>& block, int blockOffset, int ringStart, int numFrames)
+{
+    if (numFrames <= 0)
+        return;
+    for (int channel = 0; channel < storage.getNumChannels(); ++channel)
+    {
+        auto* target = storage.getWritePointer (channel, ringStart);
+        if (channel < (int) block.getNumChannels())
+            juce::FloatVectorOperations::copy (target, block.getChannelPointer ((size_t) channel) + blockOffset, numFrames);
+        else
+            juce::FloatVectorOperations::clear (target, numFrames);
+    }
+}
+
+void AudioRingBuffer::readRegion (juce::AudioBuffer<float>& destination, int destinationOffset, int ringStart, int numFrames) const
+{
+    if (numFrames <= 0)
+        return;
+    for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+    {
+        // Raw pointers only: the buffer's own copy reads a flag the producer writes.
+        auto* target = destination.getWritePointer (channel, destinationOffset);
+        if (channel < storage.getNumChannels())
+            juce::FloatVectorOperations::copy (target, storage.getReadPointer (channel, ringStart), numFrames);
+        else
+            juce::FloatVectorOperations::clear (target, numFrames);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// Single-producer single-consumer ring of multichannel audio. The producer
+// never waits: a block that does not fit is dropped whole. Only the consumer
+// moves the read position.
+class AudioRingBuffer
+{
+public:
+    // Re-sizes the ring to hold capacity frames and empties it. May run while the producer pushes (it
+    // waits out a push in progress; pushes meanwhile are dropped), but never
+    // while the consumer pops.
+    void setSize (int numChannels, int capacity);
+
+    // Producer. Copies the block's channels (missing ones as silence); false
+    // when the block was dropped for want of room.
+    bool push (const juce::dsp::AudioBlock<const float>& block);
+
+    // Consumer.
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
+    // Fills the whole destination; needs at least its length of frames ready.
+    void pop (juce::AudioBuffer<float>& destination);
+
+    int getNumChannels() const noexcept { return storage.getNumChannels(); }
+    int getCapacity() const noexcept { return fifo.getTotalSize() - 1; }
+
+private:
+    void writeRegion (const juce::dsp::AudioBlock<const float>& block, int blockOffset, int ringStart, int numFrames);
+    void readRegion (juce::AudioBuffer<float>& destination, int destinationOffset, int ringStart, int numFrames) const;
+
+    juce::AudioBuffer<float> storage;
+    juce::AbstractFifo fifo { 1 };
+    std::atomic<bool> pushing { false };
+    std::atomic<bool> resizing { false };
+};
