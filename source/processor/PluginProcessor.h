@@ -7,6 +7,7 @@
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
 #include "services/AnalyticsOstrel.h"
+#include "services/CheckUpdate.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -67,6 +68,7 @@ public:
     LoudnessMeter outputLoudnessMeter;
 
     AnalyticsOstrel analytics;
+    CheckUpdate updateChecker;
 
     juce::AudioProcessorValueTreeState apvts;
 
