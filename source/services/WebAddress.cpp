@@ -8,7 +8,7 @@ constexpr int maxAddressLength = 2048;
 
 struct SplitAddress
 {
-    juce::String scheme, host, port, rest;
+    juce::String scheme, host, rest;
 };
 
 bool isAsciiLetterOrDigit (juce::juce_wchar c)
@@ -47,14 +47,14 @@ std::optional<SplitAddress> split (const juce::String& address)
 
     const int colon = authority.indexOfChar (':');
     parts.host = colon < 0 ? authority : authority.substring (0, colon);
-    parts.port = colon < 0 ? juce::String() : authority.substring (colon + 1);
+    const auto port = colon < 0 ? juce::String() : authority.substring (colon + 1);
 
     for (auto c : parts.host)
         if (! isHostCharacter (c))
             return std::nullopt;
     if (parts.host.isEmpty() || parts.host.startsWithChar ('-') || parts.host.startsWithChar ('.'))
         return std::nullopt;
-    if (colon >= 0 && (parts.port.isEmpty() || parts.port.length() > 5 || ! parts.port.containsOnly ("0123456789")))
+    if (colon >= 0 && (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789")))
         return std::nullopt;
     return parts;
 }

@@ -13,6 +13,11 @@ struct FitCase
     float expected;
 };
 
+void PrintTo (const FitCase& row, std::ostream* out)
+{
+    *out << row.wanted << " on " << row.areaWidth << " x " << row.areaHeight;
+}
+
 std::unique_ptr<VorlaneAudioProcessorEditor> openEditor (VorlaneAudioProcessor& processor)
 {
     return std::unique_ptr<VorlaneAudioProcessorEditor> (
@@ -86,9 +91,11 @@ TEST_F (EditorCreation, StoredScaleThatIsNoNumberOpensAtTheSmallestStep)
 TEST_F (EditorCreation, EveryEditorRecordsOpeningAndClosing)
 {
     processor->analytics.optUserIn (true);
-    openEditor (*processor).reset();
-    openEditor (*processor).reset();
+    auto first = openEditor (*processor);
+    // The upload after the check drops events recorded while it runs.
     ASSERT_TRUE (processor->updateChecker.waitForThreadToExit (threadEndWaitMs));
+    first.reset();
+    openEditor (*processor).reset();
 
     juce::StringArray names;
     for (const auto& line : juce::StringArray::fromLines (home.logFile().loadFileAsString()))

@@ -152,11 +152,15 @@ TEST_F (AnalyticsUploadTest, RedirectDoesNotCarryTheKeyToAnotherHost)
 {
     StandInWebService otherHost;
     analytics.recordEvent ("gui_window_opened");
-    service.setReply (uploadPath, StandInWebService::redirectTo (otherHost.baseUrl() + uploadPath, 307));
-    runUpdateThread();
-
-    EXPECT_EQ (uploads().size(), 1u);
+    for (const int status : { 301, 302, 303, 307, 308 })
+    {
+        processor = std::make_unique<VorlaneAudioProcessor>();
+        service.setReply (uploadPath, StandInWebService::redirectTo (otherHost.baseUrl() + uploadPath, status));
+        runUpdateThread();
+    }
+    EXPECT_EQ (uploads().size(), 5u);
     EXPECT_TRUE (otherHost.received().empty());
+    EXPECT_TRUE (logText().contains ("gui_window_opened"));
 }
 
 TEST_F (AnalyticsUploadTest, ClosedPortKeepsTheLog)

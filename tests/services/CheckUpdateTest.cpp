@@ -27,6 +27,7 @@ struct AnswerCase
     bool linkActive;
 };
 
+void PrintTo (const VersionCase& row, std::ostream* out) { *out << row.server << " against " << row.current; }
 void PrintTo (const AnswerCase& row, std::ostream* out) { *out << row.name; }
 
 const juce::String noUpdates = "No Updates Available";

@@ -11,6 +11,18 @@ struct AddressCase
     bool wellFormedHttps;
     bool serviceBase;
 };
+
+// Control characters escaped, so every name stays on one line of the test list.
+void PrintTo (const AddressCase& row, std::ostream* out)
+{
+    *out << '"';
+    for (const char* c = row.address; *c != 0; ++c)
+        if ((unsigned char) *c < 0x20)
+            *out << "\\x" << juce::String::toHexString ((int) (unsigned char) *c).paddedLeft ('0', 2);
+        else
+            *out << *c;
+    *out << '"';
+}
 } // namespace
 
 class WebAddressCheck : public ::testing::TestWithParam<AddressCase> {};
