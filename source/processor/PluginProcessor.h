@@ -13,6 +13,7 @@
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
 #include "services/AnalyticsOstrel.h"
+#include "services/CheckUpdate.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -82,6 +83,7 @@ public:
     DitherOstrel dither;
 
     AnalyticsOstrel analytics;
+    CheckUpdate updateChecker;
 
     juce::AudioProcessorValueTreeState apvts;
 

@@ -1,6 +1,8 @@
 #include "AnalyticsOstrel.h"
 
+#include <juce_cryptography/juce_cryptography.h>
 #include <sodium.h>
+#include <sys/utsname.h>
 
 #include <array>
 #include <locale>
@@ -118,6 +120,25 @@ juce::String generalNotation (double value)
     text.imbue (std::locale::classic());
     text << value;
     return text.str();
+}
+
+juce::String kernelRelease()
+{
+    utsname names {};
+    return uname (&names) == 0 ? juce::String (names.release) : juce::String();
+}
+
+// A line of the log that holds an event; other lines are never sent.
+juce::var eventOfLine (const juce::String& line)
+{
+    const auto text = line.trim();
+    if (text.isEmpty())
+        return {};
+    const auto parsed = juce::JSON::parse (text);
+    auto* object = parsed.getDynamicObject();
+    if (parsed.isArray() || object == nullptr || ! object->hasProperty ("event") || ! object->hasProperty ("timestamp"))
+        return {};
+    return parsed;
 }
 
 const juce::StringArray& recordedParameterIds()
@@ -425,4 +446,116 @@ void AnalyticsOstrel::addExtras (juce::DynamicObject& event, const juce::String&
     {
         event.setProperty ("loudness_integrated", generalNotation ((double) owner->outputIntegratedLoudness.load()));
     }
+}
+
+juce::String AnalyticsOstrel::deviceIdentifier()
+{
+    return juce::SHA256 (juce::SystemStats::getUniqueDeviceID().toUTF8()).toHexString();
+}
+
+bool AnalyticsOstrel::uploadAllowed()
+{
+    if (owner->isShuttingDown || juce::Thread::currentThreadShouldExit())
+        return false;
+
+    auto* store = getSettings();
+    if (store == nullptr)
+    {
+        userHasOptedIn = false;
+        return false;
+    }
+    userHasOptedIn = storedOptIn (*store);
+    return userHasOptedIn;
+}
+
+void AnalyticsOstrel::trySendStoredAnalyticsAfterUpdateCheck()
+{
+    if (! uploadAllowed())
+        return;
+
+    isSending = true;
+    juce::StringArray sentLines;
+    juce::Array<juce::var> events;
+    {
+        const std::lock_guard<std::mutex> lock (fileLock);
+        for (const auto& line : readAnalyticsLogLinesLocked())
+        {
+            if (auto event = eventOfLine (line); event.isObject())
+            {
+                sentLines.add (line);
+                events.add (event);
+            }
+        }
+    }
+
+    if (! events.isEmpty())
+    {
+        auto* batch = new juce::DynamicObject();
+        const juce::var wrapped (batch);
+        batch->setProperty ("events", events);
+        report ("wrapped: " + juce::JSON::toString (wrapped, false, 15));
+
+        const bool delivered = postAnalyticsRequest (batchText (*batch));
+        if (delivered && ! owner->isShuttingDown && ! juce::Thread::currentThreadShouldExit())
+        {
+            const std::lock_guard<std::mutex> lock (fileLock);
+            // Lines appended meanwhile, by another instance, stay for the next upload.
+            removeSentAnalyticsLogLinesLocked (sentLines);
+        }
+    }
+    isSending = false;
+}
+
+bool AnalyticsOstrel::postAnalyticsRequest (const juce::String& jsonBody)
+{
+    if (jsonBody.isEmpty())
+        return false;
+    // The body holds the device identifier: only its size is reported.
+    report ("analytics input jsonBody: " + juce::String (jsonBody.getNumBytesAsUTF8()) + " bytes");
+
+    juce::String baseAddress;
+    if (auto* store = getSettings())
+        baseAddress = store->getValue (SettingsKeys::webServiceBaseUrl, {});
+    const auto address = WebServiceClient::endpoint (baseAddress, uploadPath);
+    const auto apiKey = address.isEmpty() ? juce::String() : readEncryptedString (SettingsKeys::analyticsApiKey);
+
+    // No address or no key is a failed connection.
+    const auto answer = apiKey.isEmpty() ? WebServiceClient::Answer()
+                                         : uploadRequests.post (address, jsonBody,
+                                                                { "Content-Type: application/json",
+                                                                  "X-API-Key: " + apiKey },
+                                                                uploadTimeoutMs);
+    if (! answer.connected)
+    {
+        report ("Server Response: ERROR");
+        return false;
+    }
+    report ("response analytics: status " + juce::String (answer.statusCode));
+    return answer.isSuccess();
+}
+
+juce::String AnalyticsOstrel::batchText (juce::DynamicObject& batch) const
+{
+    batch.setProperty ("api_version", 1.0);
+    batch.setProperty ("product", "Corvane");
+    batch.setProperty ("timestamp", juce::Time::getCurrentTime().toISO8601 (true));
+    batch.setProperty ("system_info", systemInformation());
+    return juce::JSON::toString (juce::var (&batch), false, 15);
+}
+
+juce::var AnalyticsOstrel::systemInformation() const
+{
+    auto* info = new juce::DynamicObject();
+    const juce::var object (info);
+    info->setProperty ("os", "Linux " + kernelRelease());
+    info->setProperty ("hardware_code", deviceIdentifier());
+    info->setProperty ("cpu", juce::SystemStats::getCpuModel());
+    info->setProperty ("num_cpus", juce::SystemStats::getNumCpus());
+    info->setProperty ("cpu_speed", juce::SystemStats::getCpuSpeedInMegahertz());
+    info->setProperty ("ram_size", juce::SystemStats::getMemorySizeInMegabytes());
+    info->setProperty ("plugin_version", owner->pluginVersion);
+    info->setProperty ("juce_version", juce::SystemStats::getJUCEVersion());
+    // The batch is built on the update thread, where the displays are not read.
+    info->setProperty ("screen_info_unavailable", true);
+    return object;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "services/SettingsStore.h"
+#include "services/WebServiceClient.h"
 
 class VorlaneAudioProcessor;
 
@@ -32,6 +33,19 @@ public:
     void recordEvent (juce::String eventName, bool includeParameters = false, juce::String details = {});
     void optUserIn (bool optIn);
 
+    static constexpr int uploadTimeoutMs = 9000;
+    static constexpr const char* uploadPath = "/analytics/brisolt";
+
+    // Update thread, after the check: sends the logged events of an opted-in
+    // user in one batch and removes them from the log once the service took them.
+    void trySendStoredAnalyticsAfterUpdateCheck();
+    // True only for a 2xx answer.
+    bool postAnalyticsRequest (const juce::String& jsonBody);
+
+    // SHA-256 of the machine's device ID, 64 lower-case hex digits. Worker
+    // threads only: reading the ID starts child processes.
+    static juce::String deviceIdentifier();
+
     // Callers of the three below hold fileLock.
     void appendAnalyticsLogLineLocked (const juce::String& line);
     juce::StringArray readAnalyticsLogLinesLocked();
@@ -48,6 +62,8 @@ public:
     // One lock for every recorder of the process: they all share one log.
     static std::mutex fileLock;
     std::atomic<bool> isSending { false };
+    // Cancelled by the update thread's owner when it stops the thread.
+    WebServiceClient uploadRequests;
 
 private:
     bool storedOptIn (SettingsStore& store) const;
@@ -55,6 +71,10 @@ private:
     juce::String eventLine (const juce::String& eventName, bool includeParameters, const juce::String& details) const;
     juce::var parameterValues() const;
     void addExtras (juce::DynamicObject& event, const juce::String& eventName, const juce::String& details) const;
+    bool uploadAllowed();
+    // Adds the upload's own keys after "events".
+    juce::String batchText (juce::DynamicObject& batch) const;
+    juce::var systemInformation() const;
 
     std::mutex openLock;
 

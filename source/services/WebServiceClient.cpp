@@ -1,0 +1,89 @@
+#include "WebServiceClient.h"
+
+#include "WebAddress.h"
+
+juce::String WebServiceClient::endpoint (const juce::String& baseAddress, const juce::String& path)
+{
+    if (! WebAddress::isAllowedServiceBase (baseAddress))
+        return {};
+    return baseAddress.trimCharactersAtEnd ("/") + path;
+}
+
+WebServiceClient::Answer WebServiceClient::get (const juce::String& address, const juce::StringArray& headerLines,
+                                                int connectionTimeoutMs)
+{
+    juce::WebInputStream stream (juce::URL (address), false);
+    return send (stream, headerLines, connectionTimeoutMs);
+}
+
+WebServiceClient::Answer WebServiceClient::post (const juce::String& address, const juce::String& body,
+                                                 const juce::StringArray& headerLines, int connectionTimeoutMs)
+{
+    juce::WebInputStream stream (juce::URL (address).withPOSTData (body), true);
+    return send (stream, headerLines, connectionTimeoutMs);
+}
+
+void WebServiceClient::cancel()
+{
+    const std::lock_guard<std::mutex> lock (inFlightLock);
+    if (inFlight != nullptr)
+        inFlight->cancel();
+}
+
+bool WebServiceClient::startTracking (juce::WebInputStream& stream)
+{
+    const std::lock_guard<std::mutex> lock (inFlightLock);
+    // Checked under the lock: a stop request either comes first and is seen
+    // here, or comes later and finds the stream to cancel.
+    if (juce::Thread::currentThreadShouldExit())
+        return false;
+    inFlight = &stream;
+    return true;
+}
+
+void WebServiceClient::stopTracking()
+{
+    const std::lock_guard<std::mutex> lock (inFlightLock);
+    inFlight = nullptr;
+}
+
+WebServiceClient::Answer WebServiceClient::send (juce::WebInputStream& stream, const juce::StringArray& headerLines,
+                                                 int connectionTimeoutMs)
+{
+    juce::String headers;
+    for (const auto& line : headerLines)
+        headers << line << "\r\n";
+
+    stream.withExtraHeaders (headers).withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+
+    if (! startTracking (stream))
+        return {};
+    auto answer = readAnswer (stream);
+    stopTracking();
+    return answer;
+}
+
+WebServiceClient::Answer WebServiceClient::readAnswer (juce::WebInputStream& stream)
+{
+    Answer answer;
+    if (! stream.connect (nullptr) || stream.isError())
+        return answer;
+
+    answer.connected = true;
+    answer.statusCode = stream.getStatusCode();
+
+    juce::MemoryBlock received;
+    char buffer[8192];
+    while (received.getSize() <= (size_t) maxAnswerBytes)
+    {
+        const int bytesRead = stream.read (buffer, (int) sizeof (buffer));
+        if (bytesRead <= 0)
+            break;
+        received.append (buffer, (size_t) bytesRead);
+    }
+
+    // A broken or timed-out transfer, or one past the limit, is no answer.
+    answer.complete = ! stream.isError() && stream.isExhausted() && received.getSize() <= (size_t) maxAnswerBytes;
+    answer.text = juce::String::fromUTF8 (static_cast<const char*> (received.getData()), (int) received.getSize());
+    return answer;
+}
