@@ -32,6 +32,9 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
       presetFoldersLogged (logPresetFolders()),
       apvts (*this, nullptr, "ostrelAPVTS", createParameterLayout())
 {
+    std::copy (std::begin (sharedImages->images), std::end (sharedImages->images), std::begin (uiImages));
+    glimmetFallbackDrawing = SharedGuiImages::createGlimmetFallbackDrawing();
+
     juce::Logger::setCurrentLogger (&s_nullLogger);
 
     if (sodium_init() < 0)
@@ -55,6 +58,17 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
         askThreadToFinish (*meter);
         meter->waitForThreadToExit (meterThreadStopWaitMs);
     }
+}
+
+void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)
+{
+    const auto& theme = sharedImages->getThemeImages (alternate);
+    (alternate ? knobSpriteSheetAlt : knobSpriteSheet) = theme.knobSpriteSheet;
+    (alternate ? knobLightsSheetAlt : knobLightsSheet) = theme.knobLightsSheet;
+    (alternate ? backgroundImageAlt : backgroundImage) = theme.backgroundImage;
+    (alternate ? glimmetFramesAlt : glimmetFrames) = theme.glimmetFrames;
+    if (alternate)
+        altThemeExtraImage = theme.extraImage;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VorlaneAudioProcessor::createParameterLayout()

@@ -1,0 +1,137 @@
+#include "KnobArt.h"
+
+namespace
+{
+constexpr float sweepStart = -0.75f * juce::MathConstants<float>::pi;
+constexpr float sweep = 1.5f * juce::MathConstants<float>::pi;
+constexpr int ringDots = 31;
+
+// Where the dial sits inside a lights frame, as fractions of the frame (the knob's own layout).
+constexpr float ringCentreX = 109.0f / 225.0f;
+constexpr float ringCentreY = 99.0f / 176.0f;
+constexpr float ringRadius = 76.0f / 225.0f;
+
+juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
+{
+    return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
+}
+
+void paintDial (juce::Graphics& g, juce::Rectangle<float> box, float angle, const ArtTheme& theme)
+{
+    const auto centre = box.getCentre();
+    const float radius = juce::jmin (box.getWidth(), box.getHeight()) * 0.5f;
+
+    // Drop shadow under the knob.
+    ArtStyle::fillGlow (g, centre.translated (0.0f, radius * 0.08f), radius * 1.0f, juce::Colours::black.withAlpha (0.9f));
+
+    // Knurled skirt.
+    const float skirt = radius * 0.94f;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3c42), centre.translated (0, -skirt),
+                                             juce::Colour (0xff0c0c0e), centre.translated (0, skirt), false));
+    g.fillEllipse (juce::Rectangle<float> (skirt * 2, skirt * 2).withCentre (centre));
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    for (int i = 0; i < 60; ++i)
+    {
+        const float a = angle + (float) i * juce::MathConstants<float>::twoPi / 60.0f;
+        g.drawLine (juce::Line<float> (onCircle (centre, skirt * 0.86f, a), onCircle (centre, skirt * 0.99f, a)),
+                    radius * 0.035f);
+    }
+
+    // Machined cap: concentric rings and a fixed highlight from the top left.
+    const float cap = radius * 0.78f;
+    const auto capTint = theme.alternate ? juce::Colour (0xff3c4a5e) : juce::Colour (0xff45474d);
+    juce::ColourGradient face (capTint.brighter (0.5f), centre.translated (-cap * 0.6f, -cap * 0.7f),
+                               capTint.darker (0.7f), centre.translated (cap * 0.6f, cap * 0.8f), false);
+    g.setGradientFill (face);
+    g.fillEllipse (juce::Rectangle<float> (cap * 2, cap * 2).withCentre (centre));
+    for (float r = cap * 0.15f; r < cap; r += cap * 0.09f)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.035f));
+        g.drawEllipse (juce::Rectangle<float> (r * 2, r * 2).withCentre (centre), radius * 0.012f);
+    }
+    juce::ColourGradient sheen (juce::Colours::white.withAlpha (0.22f), centre.translated (-cap * 0.35f, -cap * 0.55f),
+                                juce::Colours::transparentWhite, centre.translated (cap * 0.1f, 0.0f), true);
+    g.setGradientFill (sheen);
+    g.fillEllipse (juce::Rectangle<float> (cap * 2, cap * 2).withCentre (centre));
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawEllipse (juce::Rectangle<float> (cap * 2, cap * 2).withCentre (centre), radius * 0.03f);
+
+    // Indicator line, lit in the theme's colour.
+    const juce::Line<float> pointer (onCircle (centre, cap * 0.35f, angle), onCircle (centre, cap * 0.92f, angle));
+    g.setColour (theme.accent.withAlpha (0.45f));
+    g.drawLine (pointer, radius * 0.13f);
+    g.setColour (juce::Colours::white);
+    g.drawLine (pointer, radius * 0.06f);
+}
+
+void paintRing (juce::Graphics& g, juce::Rectangle<float> frame, float value, juce::Colour lit, juce::Colour glow,
+                bool withLabels, const ArtFonts& fonts)
+{
+    const juce::Point<float> centre (frame.getX() + frame.getWidth() * ringCentreX,
+                                     frame.getY() + frame.getHeight() * ringCentreY);
+    const float radius = frame.getWidth() * ringRadius;
+    const float dot = frame.getWidth() * 0.022f;
+    const float reached = value * (float) (ringDots - 1);
+
+    for (int i = 0; i < ringDots; ++i)
+    {
+        const float angle = sweepStart + sweep * (float) i / (float) (ringDots - 1);
+        const auto p = onCircle (centre, radius, angle);
+        const float major = (i % 5 == 0) ? 1.35f : 1.0f;
+        const float brightness = juce::jlimit (0.0f, 1.0f, reached - (float) i + 1.0f);
+
+        g.setColour (juce::Colour (0xff2a2c31));
+        g.fillEllipse (juce::Rectangle<float> (dot * 2 * major, dot * 2 * major).withCentre (p));
+        if (brightness > 0.0f)
+        {
+            ArtStyle::fillGlow (g, p, dot * 4.5f, glow.withMultipliedAlpha (0.7f * brightness));
+            g.setColour (lit.withMultipliedAlpha (brightness));
+            g.fillEllipse (juce::Rectangle<float> (dot * 2 * major, dot * 2 * major).withCentre (p));
+        }
+    }
+
+    if (withLabels)
+    {
+        const auto labelFont = ArtStyle::font (fonts.captionBold, frame.getWidth() * 0.06f);
+        const float h = labelFont.getHeight() * 1.2f;
+        const auto at = [&] (float angle)
+        { return juce::Rectangle<float> (h * 2.0f, h).withCentre (onCircle (centre, radius * 1.22f, angle)); };
+        ArtStyle::drawCentredText (g, "0", at (sweepStart), labelFont, juce::Colour (0xff6c6f78));
+        ArtStyle::drawCentredText (g, "10", at (sweepStart + sweep), labelFont, juce::Colour (0xff6c6f78));
+    }
+}
+} // namespace
+
+void KnobArt::paintDialSheet (juce::Graphics& g, juce::Rectangle<int> frame, const ArtTheme& theme)
+{
+    for (int i = 0; i < dialFrames; ++i)
+    {
+        const auto box = frame.translated (0, i * frame.getHeight()).toFloat().reduced (1.0f);
+        paintDial (g, box, sweepStart + sweep * (float) i / (float) (dialFrames - 1), theme);
+    }
+}
+
+void KnobArt::paintLightsSheet (juce::Graphics& g, juce::Rectangle<int> frame, const ArtTheme& theme,
+                                const ArtFonts& fonts)
+{
+    for (int i = 0; i < lightsFrames; ++i)
+    {
+        const auto box = frame.translated (0, i * frame.getHeight()).toFloat();
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (box.toNearestInt());
+        paintRing (g, box, (float) i / (float) (lightsFrames - 1), theme.accentBright, theme.accent, true, fonts);
+    }
+}
+
+void KnobArt::paintLightsDisengaged (juce::Graphics& g, juce::Rectangle<int> area, const ArtFonts& fonts)
+{
+    paintRing (g, area.toFloat(), 0.0f, juce::Colours::grey, juce::Colours::grey, true, fonts);
+}
+
+void KnobArt::paintCaption (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, bool engaged,
+                            const ArtFonts& fonts)
+{
+    const auto font = ArtStyle::font (fonts.captionHeavy, 44.0f, 0.06f);
+    ArtStyle::drawCentredText (g, text.toUpperCase(), area.toFloat().reduced (6.0f), font,
+                               engaged ? juce::Colour (0xffeef0f4) : juce::Colour (0xff5c5f66));
+}
