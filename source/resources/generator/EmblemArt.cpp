@@ -51,7 +51,7 @@ void paintFrame (juce::Graphics& g, juce::Rectangle<float> box, float level, con
     {
         ArtStyle::fillGlow (g, centre, box.getWidth() * 0.12f * (0.4f + level), juce::Colours::white.withAlpha (level));
         g.setColour (juce::Colours::white.withAlpha (0.5f * level));
-        const float ray = box.getWidth() * 0.5f * level;
+        const float ray = box.getWidth() * 0.4f * level;
         g.drawLine (centre.x - ray, centre.y, centre.x + ray, centre.y, box.getWidth() * 0.008f);
         g.drawLine (centre.x, centre.y - ray * 0.8f, centre.x, centre.y + ray * 0.8f, box.getWidth() * 0.008f);
     }

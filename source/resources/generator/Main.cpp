@@ -5,9 +5,13 @@
 #include "ArtCatalogue.h"
 #include "ContactSheet.h"
 #include "EmblemArt.h"
+#include "PngWriter.h"
 
 namespace
 {
+// Channel rounding of the embedded images: 64 levels of each channel and of coverage.
+constexpr int quantisationStep = 4;
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -33,7 +37,7 @@ int generate (const juce::File& outDir, const ArtFonts& fonts)
                            juce::SoftwareImageType());
         entry.paint (image, fonts);
         const auto file = outDir.getChildFile (entry.fileName);
-        if (! writePng (image, file))
+        if (! PngWriter::write (image, file, quantisationStep))
         {
             std::cerr << "artwork: cannot write " << file.getFullPathName() << "\n";
             return 1;

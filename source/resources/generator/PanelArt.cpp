@@ -78,12 +78,17 @@ void PanelArt::paintUnitBase (juce::Image& image, const ArtTheme& theme)
     emblemWindow.addEllipse (juce::Rectangle<float> (unitPoint (566.0f, 188.0f), unitPoint (663.0f, 278.0f)));
     paintRecess (g, emblemWindow, 5.0f);
 
-    // Engraved rule between the limiter section and the tone section.
-    const float ruleY = unitPoint (0.0f, 332.0f).y;
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.fillRect (juce::Rectangle<float> (70.0f, ruleY, bounds.getWidth() - 140.0f, 3.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.fillRect (juce::Rectangle<float> (70.0f, ruleY + 3.0f, bounds.getWidth() - 140.0f, 2.0f));
+    // Engraved rules either side of the logo, between the limiter section and the tone section.
+    const float ruleY = unitPoint (0.0f, 353.0f).y;
+    for (const auto& [from, to] : { std::pair<float, float> { 128.0f, 330.0f }, { 480.0f, 682.0f } })
+    {
+        const float x0 = unitPoint (from, 0.0f).x;
+        const float x1 = unitPoint (to, 0.0f).x;
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (juce::Rectangle<float> (x0, ruleY, x1 - x0, 3.0f));
+        g.setColour (juce::Colours::white.withAlpha (0.08f));
+        g.fillRect (juce::Rectangle<float> (x0, ruleY + 3.0f, x1 - x0, 2.0f));
+    }
 
     for (const auto centre : { unitPoint (206.75f, 392.4f), unitPoint (314.75f, 458.9f), unitPoint (496.0f, 458.9f),
                                unitPoint (603.0f, 392.4f) })
@@ -105,13 +110,21 @@ void PanelArt::paintUnitBase (juce::Image& image, const ArtTheme& theme)
 
 void PanelArt::paintAlternateInlay (juce::Graphics& g, juce::Rectangle<int> area, const ArtTheme& theme)
 {
-    const auto box = area.toFloat().reduced (8.0f);
-    g.setColour (theme.accent.withAlpha (0.05f));
-    g.fillRoundedRectangle (box, 60.0f);
-    g.setColour (theme.accentBright.withAlpha (0.28f));
-    g.drawRoundedRectangle (box, 60.0f, 3.0f);
-    g.setColour (theme.accentBright.withAlpha (0.08f));
-    g.drawRoundedRectangle (box.reduced (12.0f), 50.0f, 2.0f);
+    // A pool of light behind the two lower knobs and a lit edge along the bottom, fading out at both ends.
+    const auto box = area.toFloat();
+    const juce::Point<float> centre (box.getCentreX(), box.getBottom() - box.getHeight() * 0.25f);
+    g.setGradientFill (juce::ColourGradient (theme.accent.withAlpha (0.16f), centre, theme.accent.withAlpha (0.0f),
+                                             centre.translated (box.getWidth() * 0.42f, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (box.getWidth() * 0.84f, box.getHeight() * 0.7f).withCentre (centre));
+
+    juce::ColourGradient edge (theme.accentBright.withAlpha (0.0f), box.getX(), 0.0f, theme.accentBright.withAlpha (0.0f),
+                               box.getRight(), 0.0f, false);
+    edge.addColour (0.5, theme.accentBright.withAlpha (0.55f));
+    g.setGradientFill (edge);
+    g.fillRect (box.withTop (box.getBottom() - 10.0f).withHeight (3.0f));
+    edge.multiplyOpacity (0.3f);
+    g.setGradientFill (edge);
+    g.fillRect (box.withTop (box.getBottom() - 16.0f).withHeight (12.0f));
 }
 
 void PanelArt::paintVersionPopUp (juce::Graphics& g, juce::Rectangle<int> area, const ArtFonts& fonts)
