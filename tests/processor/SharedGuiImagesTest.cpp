@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "processor/PluginProcessor.h"
 
 namespace
