@@ -1,5 +1,6 @@
 // Draws the plug-in's artwork at build time, or an overview sheet of what it drew.
 
+#include <atomic>
 #include <iostream>
 
 #include "ArtCatalogue.h"
@@ -11,6 +12,7 @@ namespace
 {
 // Channel rounding of the embedded images: 64 levels of each channel and of coverage.
 constexpr int quantisationStep = 4;
+constexpr int encoderThreads = 4;
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -29,21 +31,40 @@ int generate (const juce::File& outDir, const ArtFonts& fonts)
 
     outDir.createDirectory();
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::int64 bytes = 0;
+    std::atomic<bool> failed { false };
+    juce::Array<juce::File> written;
 
-    for (const auto& entry : ArtCatalogue::all())
     {
-        juce::Image image (entry.opaque ? juce::Image::RGB : juce::Image::ARGB, entry.width, entry.height, true,
-                           juce::SoftwareImageType());
-        entry.paint (image, fonts);
-        const auto file = outDir.getChildFile (entry.fileName);
-        if (! PngWriter::write (image, file, quantisationStep))
+        // Drawing stays on this thread (fonts are shared); compressing the finished pictures,
+        // the slow part, runs beside it.
+        juce::ThreadPool encoders (encoderThreads);
+        for (const auto& entry : ArtCatalogue::all())
         {
-            std::cerr << "artwork: cannot write " << file.getFullPathName() << "\n";
-            return 1;
+            juce::Image image (entry.opaque ? juce::Image::RGB : juce::Image::ARGB, entry.width, entry.height, true,
+                               juce::SoftwareImageType());
+            entry.paint (image, fonts);
+            const auto file = outDir.getChildFile (entry.fileName);
+            written.add (file);
+            std::function<juce::ThreadPoolJob::JobStatus()> encode = [image, file, &failed]
+            {
+                if (! PngWriter::write (image, file, quantisationStep))
+                {
+                    std::cerr << "artwork: cannot write " << file.getFullPathName() << "\n";
+                    failed = true;
+                }
+                return juce::ThreadPoolJob::jobHasFinished;
+            };
+            encoders.addJob (std::move (encode));
         }
-        bytes += file.getSize();
+        while (encoders.getNumJobs() > 0)
+            juce::Thread::sleep (5);
     }
+    if (failed)
+        return 1;
+
+    juce::int64 bytes = 0;
+    for (const auto& file : written)
+        bytes += file.getSize();
 
     const auto svg = outDir.getChildFile ("glimmet_fallback.svg");
     if (! svg.replaceWithText (EmblemArt::fallbackSvg (408, 367)))
