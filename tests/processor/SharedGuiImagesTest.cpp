@@ -99,3 +99,9 @@ TEST (SharedGuiImages, FallbackDrawingIsTheEmblemAtItsViewBox)
     ASSERT_NE (composite, nullptr);
     EXPECT_EQ (composite->getContentArea(), juce::Rectangle<float> (0.0f, 0.0f, 408.0f, 367.0f));
 }
+
+TEST (SharedGuiImages, MissingResourceGivesANullImage)
+{
+    EXPECT_TRUE (SharedGuiImages::decodeResource ("no_such_resource_png").isNull());
+    EXPECT_TRUE (SharedGuiImages::decodeResource ("").isNull());
+}
