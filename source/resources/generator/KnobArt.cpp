@@ -122,8 +122,8 @@ void paintRing (juce::Graphics& g, juce::Rectangle<float> frame, float value, ju
         const float h = labelFont.getHeight() * 1.2f;
         const auto at = [&] (float angle)
         { return juce::Rectangle<float> (h * 2.0f, h).withCentre (onCircle (centre, radius * 1.22f, angle)); };
-        ArtStyle::drawCentredText (g, "0", at (sweepStart), labelFont, juce::Colour (0xff6c6f78));
-        ArtStyle::drawCentredText (g, "10", at (sweepStart + sweep), labelFont, juce::Colour (0xff6c6f78));
+        ArtStyle::drawCentredText (g, "0", at (sweepStart), labelFont, juce::Colour (0xff8f939c));
+        ArtStyle::drawCentredText (g, "10", at (sweepStart + sweep), labelFont, juce::Colour (0xff8f939c));
     }
 }
 } // namespace
