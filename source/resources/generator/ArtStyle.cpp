@@ -3,13 +3,13 @@
 ArtTheme ArtTheme::standard()
 {
     return { false, juce::Colour (0xff141518), juce::Colour (0xff2b2d33), juce::Colour (0xff1e63ef),
-             juce::Colour (0xff8fb4ff), juce::Colour (0xff3a3d45) };
+             juce::Colour (0xff8fb4ff) };
 }
 
 ArtTheme ArtTheme::alternateTheme()
 {
     return { true, juce::Colour (0xff0b1a2c), juce::Colour (0xff1f3f63), juce::Colour (0xff0e79ef),
-             juce::Colour (0xff7fd0ff), juce::Colour (0xff2f5680) };
+             juce::Colour (0xff7fd0ff) };
 }
 
 namespace
@@ -24,9 +24,9 @@ juce::Typeface::Ptr loadFace (const juce::File& file)
 } // namespace
 
 ArtFonts ArtFonts::loadFrom (const juce::File& rethinkExtraBold, const juce::File& rethinkBold,
-                             const juce::File& interRegular, const juce::File& groteskBold)
+                             const juce::File& interRegular)
 {
-    return { loadFace (rethinkBold), loadFace (rethinkExtraBold), loadFace (interRegular), loadFace (groteskBold) };
+    return { loadFace (rethinkBold), loadFace (rethinkExtraBold), loadFace (interRegular) };
 }
 
 juce::Font ArtStyle::font (const juce::Typeface::Ptr& face, float height, float extraKerning)

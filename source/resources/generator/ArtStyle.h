@@ -6,7 +6,7 @@
 struct ArtTheme
 {
     bool alternate = false;
-    juce::Colour panelDark, panelLight, accent, accentBright, engraving;
+    juce::Colour panelDark, panelLight, accent, accentBright;
 
     static ArtTheme standard();
     static ArtTheme alternateTheme();
@@ -15,10 +15,10 @@ struct ArtTheme
 // The faces the captions are set in, loaded from the embedded font files.
 struct ArtFonts
 {
-    juce::Typeface::Ptr captionBold, captionHeavy, plain, numbers;
+    juce::Typeface::Ptr captionBold, captionHeavy, plain;
 
     static ArtFonts loadFrom (const juce::File& rethinkExtraBold, const juce::File& rethinkBold,
-                              const juce::File& interRegular, const juce::File& groteskBold);
+                              const juce::File& interRegular);
 };
 
 // Drawing helpers shared by every painter of the artwork generator.

@@ -84,7 +84,7 @@ int contactSheet (const juce::File& inDir, const juce::File& outFile, const juce
         std::cerr << "contact sheet: no images in " << inDir.getFullPathName() << "\n";
         return 1;
     }
-    const auto fonts = ArtFonts::loadFrom (fontFile, fontFile, fontFile, fontFile);
+    const auto fonts = ArtFonts::loadFrom (fontFile, fontFile, fontFile);
     return writePng (ContactSheet::render (images, fonts.plain), outFile) ? 0 : 1;
 }
 } // namespace
@@ -94,12 +94,12 @@ int main (int argc, char* argv[])
     const juce::StringArray args (argv + 1, argc - 1);
     const auto file = [&] (int i) { return juce::File::getCurrentWorkingDirectory().getChildFile (args[i]); };
 
-    if (args.size() == 6 && args[0] == "generate")
-        return generate (file (1), ArtFonts::loadFrom (file (2), file (3), file (4), file (5)));
+    if (args.size() == 5 && args[0] == "generate")
+        return generate (file (1), ArtFonts::loadFrom (file (2), file (3), file (4)));
     if (args.size() == 4 && args[0] == "contact-sheet")
         return contactSheet (file (1), file (2), file (3));
 
-    std::cerr << "usage: BrisoltArtwork generate OUT_DIR RETHINK_EXTRABOLD RETHINK_BOLD INTER_REGULAR GROTESK_BOLD\n"
+    std::cerr << "usage: BrisoltArtwork generate OUT_DIR RETHINK_EXTRABOLD RETHINK_BOLD INTER_REGULAR\n"
                  "       BrisoltArtwork contact-sheet IMAGE_DIR OUT.png LABEL_FONT\n";
     return 2;
 }
