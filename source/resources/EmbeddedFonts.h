@@ -21,6 +21,7 @@ public:
     };
 
     static constexpr int numFaces = 10;
+    static_assert ((int) Face::alteHaasGroteskBold + 1 == numFaces);
 
     // Null only if the embedded font data were missing or unreadable.
     static juce::Typeface::Ptr get (Face face);
