@@ -55,6 +55,9 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
       updateChecker (*this),
       apvts (*this, nullptr, "ostrelAPVTS", createParameterLayout())
 {
+    std::copy (std::begin (sharedImages->images), std::end (sharedImages->images), std::begin (uiImages));
+    glimmetFallbackDrawing = SharedGuiImages::createGlimmetFallbackDrawing();
+
     slots.bind (apvts);
     juce::Logger::setCurrentLogger (&s_nullLogger);
 
@@ -90,6 +93,17 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
         askThreadToFinish (*meter);
         meter->waitForThreadToExit (meterThreadStopWaitMs);
     }
+}
+
+void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)
+{
+    const auto& theme = sharedImages->getThemeImages (alternate);
+    (alternate ? knobSpriteSheetAlt : knobSpriteSheet) = theme.knobSpriteSheet;
+    (alternate ? knobLightsSheetAlt : knobLightsSheet) = theme.knobLightsSheet;
+    (alternate ? backgroundImageAlt : backgroundImage) = theme.backgroundImage;
+    (alternate ? glimmetFramesAlt : glimmetFrames) = theme.glimmetFrames;
+    if (alternate)
+        altThemeExtraImage = theme.extraImage;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VorlaneAudioProcessor::createParameterLayout()

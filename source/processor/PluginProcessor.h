@@ -14,6 +14,7 @@
 #include "processor/TuningValues.h"
 #include "services/AnalyticsOstrel.h"
 #include "services/CheckUpdate.h"
+#include "processor/SharedGuiImages.h"
 
 class VorlaneAudioProcessor : public juce::AudioProcessor, public juce::MultiTimer
 {
@@ -86,6 +87,17 @@ public:
     CheckUpdate updateChecker;
 
     juce::AudioProcessorValueTreeState apvts;
+
+    juce::SharedResourcePointer<SharedGuiImages> sharedImages;
+    juce::Image knobSpriteSheet, knobLightsSheet, knobSpriteSheetAlt, knobLightsSheetAlt;
+    juce::Image uiImages[SharedGuiImages::numFixedImages];
+    juce::Image backgroundImage, backgroundImageAlt;
+    std::unique_ptr<juce::Drawable> glimmetFallbackDrawing;
+    juce::Image glimmetFrames, glimmetFramesAlt;
+    juce::Image altThemeExtraImage;
+
+    // Message thread: fills the theme's image members from the shared cache, decoding them on first use.
+    void ensureThemeAssetsLoaded (bool alternate);
 
     std::atomic<double> currentSampleRate { 48000.0 };
     std::atomic<int> currentBlockSize { 0 };
