@@ -197,10 +197,17 @@ bool StandInWebService::readRequest (juce::StreamingSocket& connection, Request&
         request.headers.set (lines[i].upToFirstOccurrenceOf (":", false, false).trim(),
                              lines[i].fromFirstOccurrenceOf (":", false, false).trim());
 
-    if (request.headers["Expect"].equalsIgnoreCase ("100-continue"))
+    // Header names are case-insensitive; JUCE's curl code sends "Content-length".
+    auto header = [&request] (const char* name) {
+        for (int i = 0; i < request.headers.size(); ++i)
+            if (request.headers.getAllKeys()[i].equalsIgnoreCase (name))
+                return request.headers.getAllValues()[i];
+        return juce::String();
+    };
+    if (header ("Expect").equalsIgnoreCase ("100-continue"))
         sendAll (connection, "HTTP/1.1 100 Continue\r\n\r\n");
 
-    const auto bodyLength = (size_t) juce::jmax (0, request.headers["Content-Length"].getIntValue());
+    const auto bodyLength = (size_t) juce::jmax (0, header ("Content-Length").getIntValue());
     std::string body = bytes.substr (headerEnd + 4);
     while (body.size() < bodyLength)
         if (body.size() > maxRequestBytes || ! readSome (connection, body, stopping, deadline))
