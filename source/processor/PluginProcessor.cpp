@@ -169,6 +169,31 @@ void VorlaneAudioProcessor::setModeParameters()
 
 namespace
 {
+// Settings every mode gives both gain computers of the main limiter alike.
+template <typename Compressor, typename CommonSettings>
+void linkCommonCompressorSettings (Compressor& c, const CommonSettings& k, float releaseFactorE)
+{
+    const auto seconds = [] (float ms) { return (double) ms / 1000.0; };
+    const auto released = [releaseFactorE] (float ms) { return (double) ms / 1000.0 * releaseFactorE; };
+    c.holdInstantAttack = isOn (k.holdInstantAttack);
+    c.depthReleaseFloor = isAboveHalf (k.depthReleaseFloor);
+    c.depthReleaseMin = k.depthReleaseMin;
+    c.depthReleaseCap = isAboveHalf (k.depthReleaseCap);
+    c.autoRelease = isOn (k.autoRelease);
+    c.autoReleaseFastTime = (float) released (k.autoReleaseFastTime);
+    c.autoReleaseSlowTime = (float) released (k.autoReleaseSlowTime);
+    c.autoReleaseSlowGlide = (float) released (k.autoReleaseSlowGlide);
+    c.autoReleaseFastGlide = (float) released (k.autoReleaseFastGlide);
+    c.autoReleaseMix = k.autoReleaseMix;
+    c.autoReleaseHold = isOn (k.autoReleaseHold);
+    c.transientAttack = isOn (k.transientAttack);
+    c.transientAttackTime = (float) seconds (k.transientAttackTime);
+    c.transientAttackMix = k.transientAttackMix;
+    c.transientSmoothTime = (float) seconds (k.transientSmoothTime);
+    c.attackShape = (int) k.attackShape;
+    c.adaptiveAttackSpeedUpTime = (float) seconds (k.adaptiveAttackSpeedUpTime);
+}
+
 template <typename Compressor>
 void linkModeGainComputer (Compressor& c, const ModeTuning::GainComputer& g, const CommonTuning::GainComputer& k, float releaseFactorE)
 {
@@ -197,29 +222,13 @@ void linkModeGainComputer (Compressor& c, const ModeTuning::GainComputer& g, con
     c.ratioBoost = isAboveHalf (g.ratioBoost);
     c.ratioBoostAmount = g.ratioBoostAmount;
 
-    c.adaptiveAttackSpeedUpTime = (float) seconds (k.adaptiveAttackSpeedUpTime);
+    linkCommonCompressorSettings (c, k, releaseFactorE);
     c.adaptiveAttackSlowDownTime = (float) seconds (k.adaptiveAttackSlowDownTime);
-    c.holdInstantAttack = isOn (k.holdInstantAttack);
     c.depthReleaseCurve = k.depthReleaseCurve;
-    c.depthReleaseFloor = isAboveHalf (k.depthReleaseFloor);
-    c.depthReleaseMin = k.depthReleaseMin;
-    c.depthReleaseCap = isAboveHalf (k.depthReleaseCap);
-    c.autoRelease = isOn (k.autoRelease);
-    c.autoReleaseFastTime = (float) released (k.autoReleaseFastTime);
-    c.autoReleaseSlowTime = (float) released (k.autoReleaseSlowTime);
-    c.autoReleaseSlowGlide = (float) released (k.autoReleaseSlowGlide);
-    c.autoReleaseFastGlide = (float) released (k.autoReleaseFastGlide);
-    c.autoReleaseMix = k.autoReleaseMix;
-    c.autoReleaseHold = isOn (k.autoReleaseHold);
     c.autoReleaseHoldTime = (float) released (k.autoReleaseHoldTime);
-    c.transientAttack = isOn (k.transientAttack);
-    c.transientAttackTime = (float) seconds (k.transientAttackTime);
     c.sustainAttackTime = (float) seconds (k.sustainAttackTime);
-    c.transientAttackMix = k.transientAttackMix;
     c.transientFastTime = (float) seconds (k.transientFastTime);
     c.transientSlowTime = (float) seconds (k.transientSlowTime);
-    c.transientSmoothTime = (float) seconds (k.transientSmoothTime);
-    c.attackShape = (int) k.attackShape;
 }
 
 template <typename Compressor>
@@ -251,30 +260,14 @@ void linkPreCompressor (Compressor& c, const ModeTuning::PreCompressor& p, const
     c.transientFastTime = (float) seconds (p.transientFastTime);
     c.transientSlowTime = (float) seconds (p.transientSlowTime);
 
+    linkCommonCompressorSettings (c, k, releaseFactorE);
     c.altReleaseTime = released (k.altReleaseTime);
     c.thresholdDb = k.thresholdDb;
     c.adaptiveAttack = isOn (k.adaptiveAttack);
-    c.adaptiveAttackSpeedUpTime = (float) seconds (k.adaptiveAttackSpeedUpTime);
     c.holdEnabled = isOn (k.holdEnabled);
-    c.holdInstantAttack = isOn (k.holdInstantAttack);
     c.overTiming = isOn (k.overTiming);
     c.depthRelease = isOn (k.depthRelease);
-    c.depthReleaseFloor = isAboveHalf (k.depthReleaseFloor);
-    c.depthReleaseMin = k.depthReleaseMin;
-    c.depthReleaseCap = isAboveHalf (k.depthReleaseCap);
     c.ratioBoost = isAboveHalf (k.ratioBoost);
-    c.autoRelease = isOn (k.autoRelease);
-    c.autoReleaseFastTime = (float) released (k.autoReleaseFastTime);
-    c.autoReleaseSlowTime = (float) released (k.autoReleaseSlowTime);
-    c.autoReleaseSlowGlide = (float) released (k.autoReleaseSlowGlide);
-    c.autoReleaseFastGlide = (float) released (k.autoReleaseFastGlide);
-    c.autoReleaseMix = k.autoReleaseMix;
-    c.autoReleaseHold = isOn (k.autoReleaseHold);
-    c.transientAttack = isOn (k.transientAttack);
-    c.transientAttackTime = (float) seconds (k.transientAttackTime);
-    c.transientAttackMix = k.transientAttackMix;
-    c.transientSmoothTime = (float) seconds (k.transientSmoothTime);
-    c.attackShape = (int) k.attackShape;
 }
 
 int samplesFor (float milliseconds, double sampleRate) { return (int) ((double) milliseconds / 1000.0 * sampleRate); }
