@@ -1,5 +1,7 @@
 #include "UntrustedXmlFile.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +69,19 @@ bool hasTooManyTags (const juce::String& text)
     return false;
 }
 
+// The bytes as text when they are UTF-8, without a byte order mark.
+std::optional<juce::String> utf8Text (const char* bytes, size_t size)
+{
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return {};
+    return juce::String::fromUTF8 (bytes, (int) size);
+}
+
 // The file's bytes as text when it is a regular file of at most the cap, in UTF-8.
 std::optional<juce::String> readText (const juce::File& file)
 {
@@ -77,27 +92,33 @@ std::optional<juce::String> readText (const juce::File& file)
     const auto data = descriptor.readAtMost (UntrustedXmlFile::maxFileBytes);
     if (! data)
         return {};
-
-    auto* bytes = static_cast<const char*> (data->getData());
-    auto size = data->getSize();
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        size -= 3;
-    }
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return {};
-    return juce::String::fromUTF8 (bytes, (int) size);
+    return utf8Text (static_cast<const char*> (data->getData()), data->getSize());
 }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parse (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::String>& text)
 {
-    const auto text = readText (file);
     if (! text || declaresDocumentTypeOrEntity (*text) || hasTooManyTags (*text))
         return nullptr;
 
     // Parsing from text gives the parser no way to open other files.
     juce::XmlDocument document (*text);
     return document.getDocumentElement();
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parse (const juce::File& file)
+{
+    return parseCheckedText (readText (file));
+}
+
+std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parseText (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, sizeInBytes));
+    const auto size = end != nullptr ? (size_t) (end - bytes) : sizeInBytes;
+    if (size > maxFileBytes)
+        return nullptr;
+    return parseCheckedText (utf8Text (bytes, size));
 }

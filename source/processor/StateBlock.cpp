@@ -1,0 +1,109 @@
+#include "StateBlock.h"
+
+#include "presets/PresetManagerOstrel.h"
+#include "presets/UntrustedXmlFile.h"
+
+namespace
+{
+bool isAsciiDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int skipDigits (juce::String::CharPointerType& p)
+{
+    int digits = 0;
+    for (; isAsciiDigit (*p); ++p)
+        ++digits;
+    return digits;
+}
+
+bool skipExponent (juce::String::CharPointerType& p)
+{
+    if (*p != 'e' && *p != 'E')
+        return true;
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    return skipDigits (p) > 0;
+}
+
+bool hasDotComponent (const juce::String& path)
+{
+    juce::StringArray parts;
+    parts.addTokens (path, "/", {});
+    return parts.contains ("..") || parts.contains (".");
+}
+
+// The parameter state takes a parameter's value from any direct child carrying its id.
+void keepCurrentValuesWhereNotFinite (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* child : root.getChildIterator())
+    {
+        if (! child->hasAttribute ("value") || StateBlock::isFiniteNumberText (child->getStringAttribute ("value")))
+            continue;
+        if (auto* parameter = parameters.getParameter (child->getStringAttribute ("id")))
+            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
+        else
+            child->removeAttribute ("value");
+    }
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> StateBlock::parse (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return nullptr;
+
+    return UntrustedXmlFile::parseText (juce::addBytesToPointer (data, headerBytes),
+                                        (size_t) std::min (length, sizeInBytes - headerBytes));
+}
+
+void StateBlock::sanitise (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
+{
+    root.removeAttribute ("earlyBetaVersion");
+    keepCurrentValuesWhereNotFinite (root, parameters);
+    if (root.hasAttribute ("presetFullPath") && ! isFileInPresetFolder (root.getStringAttribute ("presetFullPath")))
+        root.removeAttribute ("presetFullPath");
+}
+
+std::optional<bool> StateBlock::offlineOversamplingFlag (const juce::XmlElement& root)
+{
+    if (! root.hasAttribute ("maxOversamplingOfflineOn"))
+        return {};
+    const auto first = root.getStringAttribute ("maxOversamplingOfflineOn").trimStart()[0];
+    return juce::String ("1tTyY").containsChar (first) && first != 0;
+}
+
+// A decimal number as the framework writes it, finite also as a float: the framework's own
+// reading takes "nan", "inf" and overflowing exponents.
+bool StateBlock::isFiniteNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    auto digits = skipDigits (p);
+    if (*p == '.')
+        digits += skipDigits (++p);
+    if (digits == 0 || ! skipExponent (p) || ! p.isEmpty())
+        return false;
+    const auto value = trimmed.getDoubleValue();
+    return std::isfinite (value) && std::isfinite ((float) value);
+}
+
+// The preset code reads, renames and deletes the file this names, so it must be one of its own.
+bool StateBlock::isFileInPresetFolder (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path) || hasDotComponent (path))
+        return false;
+    const auto parent = juce::File (path).getParentDirectory();
+    for (const auto& folder : PresetManagerOstrel::getPresetSubfolders())
+        if (folder == parent)
+            return true;
+    return false;
+}
