@@ -45,6 +45,7 @@ public:
     void captureABSnapshot (ABSnapshot& snapshot);
     void applyABSnapshot (const ABSnapshot& snapshot);
     void switchABSnapshot (bool captureActiveFirst);
+
     void timerCallback (int timerId) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
