@@ -35,16 +35,56 @@ bool hasDotComponent (const juce::String& path)
     return parts.contains ("..") || parts.contains (".");
 }
 
-// The parameter state takes a parameter's value from any direct child carrying its id.
-void keepCurrentValuesWhereNotFinite (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
+// The parser keeps a repeated attribute and the value tree keeps both, reading the first: only the
+// first stays, so what is checked here is all the state receives.
+void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+{
+    juce::StringArray names, values;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            continue;
+        names.add (element.getAttributeName (i));
+        values.add (element.getAttributeValue (i));
+    }
+    if (names.size() == element.getNumAttributes())
+        return;
+    element.removeAllAttributes();
+    for (int i = 0; i < names.size(); ++i)
+        element.setAttribute (names[i], values[i]);
+}
+
+// The value tree decodes "base64:name" into a binary property "name", past any check of "name".
+void dropEncodedForm (juce::XmlElement& element, const juce::String& name)
+{
+    element.removeAttribute ("base64:" + name);
+}
+
+// A finite value as the parameter will hold it; the parameter's current value otherwise.
+float usableValue (const juce::String& text, const juce::RangedAudioParameter& parameter)
+{
+    if (! StateBlock::isFiniteNumberText (text))
+        return parameter.convertFrom0to1 (parameter.getValue());
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 ((float) text.getDoubleValue()));
+}
+
+// The parameter state takes a parameter's value from any direct child carrying its id. Values are
+// written as the parameter holds them, so the state's text never disagrees with the parameter.
+void writeUsableValues (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto* child : root.getChildIterator())
     {
-        if (! child->hasAttribute ("value") || StateBlock::isFiniteNumberText (child->getStringAttribute ("value")))
+        keepFirstOfRepeatedAttributes (*child);
+        if (! child->hasAttribute ("value"))
             continue;
+        const auto text = child->getStringAttribute ("value");
         if (auto* parameter = parameters.getParameter (child->getStringAttribute ("id")))
-            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getValue()));
-        else
+        {
+            const auto value = usableValue (text, *parameter);
+            if (! StateBlock::isFiniteNumberText (text) || (float) text.getDoubleValue() != value)
+                child->setAttribute ("value", value);
+        }
+        else if (! StateBlock::isFiniteNumberText (text))
             child->removeAttribute ("value");
     }
 }
@@ -65,8 +105,10 @@ std::unique_ptr<juce::XmlElement> StateBlock::parse (const void* data, int sizeI
 
 void StateBlock::sanitise (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
 {
+    keepFirstOfRepeatedAttributes (root);
     root.removeAttribute ("earlyBetaVersion");
-    keepCurrentValuesWhereNotFinite (root, parameters);
+    writeUsableValues (root, parameters);
+    dropEncodedForm (root, "presetFullPath");
     if (root.hasAttribute ("presetFullPath") && ! isFileInPresetFolder (root.getStringAttribute ("presetFullPath")))
         root.removeAttribute ("presetFullPath");
 }

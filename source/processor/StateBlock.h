@@ -18,9 +18,11 @@ public:
     // stores a length of 0 or less, or holds text the untrusted XML reader refuses.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
-    // Makes the document safe to become the parameter state: drops "earlyBetaVersion", gives every
-    // value that is not a finite number the parameter's current value, and drops a "presetFullPath"
-    // that is not a file directly inside one of the preset folders.
+    // Makes the document safe to become the parameter state: keeps the first of each repeated attribute,
+    // drops "earlyBetaVersion", gives a parameter's value that is not a finite number the parameter's
+    // current value, writes out-of-range values as the parameter will hold them, and drops a
+    // "presetFullPath" that is not a file directly inside one of the preset folders (and its encoded
+    // "base64:" form, which the value tree would decode past the check).
     static void sanitise (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters);
 
     // The "maxOversamplingOfflineOn" attribute read as a flag; nothing when it is absent.

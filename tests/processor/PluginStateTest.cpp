@@ -187,6 +187,12 @@ const std::vector<RestoreCase>& restoreCases()
           { { "threshold", 4.0f } } },
         { "empty value", [] (S x) { return stateBlock (withValue (x, "threshold", "")); }, Outcome::applied,
           { { "threshold", 4.0f } } },
+        { "value given twice, the first not a number",
+          [] (S x) { return stateBlock (x.replace ("id=\"threshold\" value=\"", "id=\"threshold\" value=\"nan\" value=\"")); },
+          Outcome::applied, { { "threshold", 4.0f }, { "release", 7.0f } } },
+        { "value as encoded binary",
+          [] (S x) { return stateBlock (x.replace ("id=\"threshold\" value=\"6.0\"", "id=\"threshold\" base64:value=\"" + juce::MemoryBlock ("\0\0\xc0\x7f", 4).toBase64Encoding() + "\"")); },
+          Outcome::applied, { { "threshold", 0.0f }, { "release", 7.0f } } },
         { "above the range", [] (S x) { return stateBlock (withValue (x, "release", "40")); }, Outcome::applied,
           { { "release", 10.0f }, { "threshold", 6.0f } } },
         { "below the range", [] (S x) { return stateBlock (withValue (x, "release", "-1e30")); }, Outcome::applied,
@@ -309,6 +315,18 @@ TEST (PluginState, PresetPathIsKeptOnlyForAFileDirectlyInAPresetFolder)
         restore (processor, stateBlock (root.toString (juce::XmlElement::TextFormat().singleLine())));
         EXPECT_EQ (processor.apvts.state.hasProperty ("presetFullPath"), kept) << path;
         EXPECT_EQ (processor.apvts.state["presetName"].toString(), "Mine") << path;
+    }
+
+    // Forms the value tree reads differently from the XML: a repeated attribute, an encoded one.
+    const auto inside = user.getChildFile ("Mine.xml").getFullPathName();
+    const juce::String disguised[] { "presetFullPath=\"/etc/passwd\" presetFullPath=\"" + inside + "\"",
+                                     "base64:presetFullPath=\"" + juce::MemoryBlock ("/etc/passwd", 11).toBase64Encoding() + "\"" };
+    for (const auto& attributes : disguised)
+    {
+        VorlaneAudioProcessor processor;
+        restore (processor, stateBlock ("<?xml version=\"1.0\"?><ostrelAPVTS " + attributes + "/>"));
+        EXPECT_TRUE (processor.stateJustLoaded.load()) << attributes;
+        EXPECT_FALSE (processor.apvts.state.hasProperty ("presetFullPath")) << attributes;
     }
 }
 
