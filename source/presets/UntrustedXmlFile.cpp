@@ -69,6 +69,47 @@ bool hasTooManyTags (const juce::String& text)
     return false;
 }
 
+// Sequence length of a UTF-8 lead byte, 0 for one that never starts a well-formed sequence.
+int sequenceLength (unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    if (lead >= 0xf0 && lead <= 0xf4)
+        return 4;
+    return 0;
+}
+
+// Allowed range of the byte after the lead: excludes overlong forms, surrogates and code points
+// past U+10FFFF, which the framework's own check lets through and then reads differently each time.
+bool secondByteFits (unsigned char lead, unsigned char second)
+{
+    const unsigned char low = lead == 0xe0 ? 0xa0 : (lead == 0xf0 ? 0x90 : 0x80);
+    const unsigned char high = lead == 0xed ? 0x9f : (lead == 0xf4 ? 0x8f : 0xbf);
+    return second >= low && second <= high;
+}
+
+bool isStrictUtf8 (const char* text, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    for (size_t i = 0; i < size;)
+    {
+        const int length = sequenceLength (bytes[i]);
+        if (length == 0 || i + (size_t) length > size)
+            return false;
+        if (length > 1 && ! secondByteFits (bytes[i], bytes[i + 1]))
+            return false;
+        for (int k = 2; k < length; ++k)
+            if ((bytes[i + (size_t) k] & 0xc0) != 0x80)
+                return false;
+        i += (size_t) length;
+    }
+    return true;
+}
+
 // The bytes as text when they are UTF-8, without a byte order mark.
 std::optional<juce::String> utf8Text (const char* bytes, size_t size)
 {
@@ -77,7 +118,7 @@ std::optional<juce::String> utf8Text (const char* bytes, size_t size)
         bytes += 3;
         size -= 3;
     }
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (! isStrictUtf8 (bytes, size))
         return {};
     return juce::String::fromUTF8 (bytes, (int) size);
 }

@@ -141,6 +141,13 @@ juce::MemoryBlock bytes (std::initializer_list<int> values)
     return block;
 }
 
+juce::MemoryBlock withBytesAt (juce::MemoryBlock block, int offset, std::initializer_list<int> values)
+{
+    for (auto v : values)
+        static_cast<juce::uint8*> (block.getData())[offset++] = (juce::uint8) v;
+    return block;
+}
+
 juce::MemoryBlock randomBytes (int size, juce::int64 seed, bool withMagic)
 {
     juce::Random random (seed);
@@ -166,6 +173,10 @@ const std::vector<RestoreCase>& restoreCases()
         { "truncated", [] (S x) { auto b = stateBlock (x); b.setSize (b.getSize() / 2); return b; }, Outcome::ignored, {} },
         { "broken XML", [] (S x) { return stateBlock (x.replace ("/>", ">")); }, Outcome::ignored, {} },
         { "not UTF-8", [] (S x) { auto b = stateBlock (x); static_cast<char*> (b.getData())[60] = (char) 0xff; return b; },
+          Outcome::ignored, {} },
+        { "overlong UTF-8 in a tag", [] (S x) { return withBytesAt (stateBlock (x), 8 + x.indexOf ("<PARAM id=\"width\"") + 2, { 0xc0, 0xad }); },
+          Outcome::ignored, {} },
+        { "UTF-16 surrogate in an id", [] (S x) { return withBytesAt (stateBlock (x), 8 + x.indexOf ("\"release\"") + 1, { 0xed, 0xa0, 0x80 }); },
           Outcome::ignored, {} },
         { "wrong root tag", [] (S x) { return stateBlock (x.replace ("ostrelAPVTS", "otherAPVTS")); }, Outcome::ignored, {} },
         { "root tag in other letter case", [] (S x) { return stateBlock (x.replace ("ostrelAPVTS", "OSTRELapvts")); },
