@@ -5,12 +5,14 @@
 
 namespace
 {
+// One instance for every input keeps each run short; a restore must leave it usable anyway.
+// Both live until the process ends: the framework's own statics go first at exit.
 VorlaneAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    // One instance for every input keeps each run short; a restore must leave it usable anyway.
-    static VorlaneAudioProcessor instance;
-    return instance;
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new VorlaneAudioProcessor();
+    juce::ignoreUnused (juceInitialiser);
+    return *instance;
 }
 
 void requireSensibleParameters (const VorlaneAudioProcessor& p)
