@@ -11,6 +11,7 @@ constexpr const char* usage =
     "  brisolt-host render <bundle> <input.wav> <output.wav> [parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
+    "  brisolt-host state <bundle> [--save FILE] [parameter=value ...]\n"
     "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n";
 
 juce::File fileArg (const juce::String& path)
@@ -180,6 +181,62 @@ int latency (const juce::StringArray& args)
     return 0;
 }
 
+juce::var parameterValues (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::var> values;
+    for (auto* parameter : plugin.getParameters())
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("name", parameter->getName (100));
+        entry->setProperty ("value", parameter->getValue());
+        entry->setProperty ("text", parameter->getCurrentValueAsText());
+        values.add (juce::var (entry));
+    }
+    return values;
+}
+
+// Saves the plug-in's state as a host does with its document, loads it into a fresh instance and
+// reports both instances' parameters; exits 1 when they differ.
+int state (const juce::StringArray& args)
+{
+    const double rate = 48000.0;
+    const int block = 512;
+    juce::String error;
+    auto saving = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (saving == nullptr)
+        return fail (error);
+    if (! saving->prepare (2, rate, block, true) || ! applyParameters (*saving, args, 2, error))
+        return fail (error.isEmpty() ? juce::String ("the plug-in refused stereo") : error);
+
+    juce::MemoryBlock saved;
+    saving->instance().getStateInformation (saved);
+    const int saveIndex = args.indexOf ("--save");
+    if (saveIndex >= 0 && saveIndex + 1 < args.size() && ! fileArg (args[saveIndex + 1]).replaceWithData (saved.getData(), saved.getSize()))
+        return fail ("cannot write " + args[saveIndex + 1]);
+
+    auto loading = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (loading == nullptr)
+        return fail (error);
+    if (! loading->prepare (2, rate, block, true))
+        return fail ("the plug-in refused stereo");
+    loading->instance().setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock savedAgain;
+    loading->instance().getStateInformation (savedAgain);
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("stateBytes", (int) saved.getSize());
+    result->setProperty ("saved", parameterValues (saving->instance()));
+    result->setProperty ("restored", parameterValues (loading->instance()));
+    result->setProperty ("secondSaveIdentical", saved == savedAgain);
+    const bool same = juce::JSON::toString (result->getProperty ("saved")) == juce::JSON::toString (result->getProperty ("restored"));
+    result->setProperty ("parametersIdentical", same);
+    std::cout << juce::JSON::toString (juce::var (result)) << std::endl;
+    saving->instance().releaseResources();
+    loading->instance().releaseResources();
+    return same ? 0 : 1;
+}
+
 int generate (const juce::StringArray& args)
 {
     const double rate = option (args, "--rate", 48000.0);
@@ -203,6 +260,8 @@ int main (int argc, char* argv[])
         return render (args);
     if (args.size() >= 2 && args[0] == "latency")
         return latency (args);
+    if (args.size() >= 2 && args[0] == "state")
+        return state (args);
     if (args.size() >= 2 && args[0] == "generate")
         return generate (args);
 

@@ -16,4 +16,8 @@ public:
     // maxFileBytes, is not UTF-8, declares a DOCTYPE or ENTITY, holds more than maxTagOpenings
     // '<' characters, or is not well-formed.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+    // The same checks for bytes that came from elsewhere (a host's saved state); the text ends
+    // at the first 0 byte.
+    static std::unique_ptr<juce::XmlElement> parseText (const void* data, size_t sizeInBytes);
 };

@@ -10,6 +10,7 @@
 #include "dsp/LoudnessMeter.h"
 #include "dsp/Push.h"
 #include "dsp/SoftSaturation.h"
+#include "processor/ABSnapshots.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
 #include "services/AnalyticsOstrel.h"
@@ -42,6 +43,13 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    using ABSnapshot = ::ABSnapshot;
+    // Message thread only, like everything the A/B switch does.
+    void captureABSnapshot (ABSnapshot& snapshot);
+    void applyABSnapshot (const ABSnapshot& snapshot);
+    void switchABSnapshot (bool captureActiveFirst);
+
     void timerCallback (int timerId) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -127,6 +135,7 @@ public:
     float editorScale = -1.0f;
     std::atomic<float> levelMeterPeakDb[4] { -300.0f, -300.0f, -300.0f, -300.0f };
     std::atomic<uint8_t> abCurrentSlot { 1 };
+    std::array<ABSnapshot, 2> abSnapshots;
     std::unique_ptr<juce::dsp::Oversampling<float>> truePeakOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int gainReductionWindowSamples = 0;
@@ -168,6 +177,7 @@ public:
 private:
     static BusesProperties stereoBuses();
     static bool logPresetFolders();
+    bool restoredThemeIsAlternate();
 
     int oversamplingExponentFromParameter() const;
     void reportLatency (int latency);
