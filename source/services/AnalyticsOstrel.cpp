@@ -71,6 +71,8 @@ juce::String toBase64 (const std::vector<unsigned char>& bytes)
 
 std::optional<std::vector<unsigned char>> fromBase64 (const juce::String& text)
 {
+    if (text.isEmpty())
+        return std::nullopt;
     const auto* encoded = text.toRawUTF8();
     const auto encodedLength = text.getNumBytesAsUTF8();
     std::vector<unsigned char> bytes (encodedLength);
