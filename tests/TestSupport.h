@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+
 // Runs a program with arguments; gives its exit code and everything it printed.
 struct ProgramRun
 {
@@ -26,6 +28,9 @@ inline ProgramRun runProgram (const juce::StringArray& arguments, int timeoutMs 
 // Runs one disabled test of this binary in a process of its own.
 inline ProgramRun runTestInChildProcess (const juce::String& testName)
 {
+    // A sharded run hands its shard to every child, which would then run nothing.
+    ::unsetenv ("GTEST_TOTAL_SHARDS");
+    ::unsetenv ("GTEST_SHARD_INDEX");
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     return runProgram ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + testName });
 }
