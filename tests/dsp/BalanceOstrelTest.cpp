@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include "AllocationCounter.h"
 #include "dsp/BalanceOstrel.h"
 
@@ -36,16 +38,6 @@ void runPass (BalanceOstrel& balance, juce::AudioBuffer<float>& buffer, int star
     balance.measureRMS();
     balance.calculateCV();
     balance.equalise (block);
-}
-
-juce::AudioBuffer<float> noise (int channels, int length, int seed, float level = 0.5f)
-{
-    juce::AudioBuffer<float> buffer (channels, length);
-    juce::Random random (seed);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, level * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
 }
 
 std::complex<double> response (const BiquadCoefficients& c, double omega)

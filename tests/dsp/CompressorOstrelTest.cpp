@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include <cmath>
 #include <functional>
 
@@ -60,15 +62,6 @@ juce::AudioBuffer<float> divisorsOf (CompressorOstrel& c, const juce::AudioBuffe
     return out;
 }
 
-juce::AudioBuffer<float> noise (int channels, int length, int seed, float amplitude)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 } // namespace
 
 struct GainLawCase

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include <cmath>
 
 namespace
@@ -53,16 +55,6 @@ juce::AudioBuffer<float> sine (int channels, int length, double cyclesPerSample,
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < length; ++i)
             buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * pi * cyclesPerSample * i + ch));
-    return buffer;
-}
-
-juce::AudioBuffer<float> noise (int channels, int length, int seed, float amplitude)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
     return buffer;
 }
 

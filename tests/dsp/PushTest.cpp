@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include <complex>
 
 #include "AllocationCounter.h"
@@ -8,16 +10,6 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-juce::AudioBuffer<float> noise (int channels, int numSamples, float level, juce::int64 seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> signal (channels, numSamples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            signal.setSample (c, i, level * (2.0f * random.nextFloat() - 1.0f));
-    return signal;
-}
 
 juce::AudioBuffer<float> sine (int channels, int numSamples, double hz, double sampleRate, float level)
 {
@@ -148,7 +140,7 @@ TEST (Push, WeightZeroPassesTheInputDelayedByTheLatencyExactly)
         Push push;
         push.prepare (testCase.sampleRate, blockSize, testCase.channels);
         push.amount = 0.0f;
-        const auto input = noise (testCase.channels, 8 * blockSize, 0.9f, 3);
+        const auto input = noise (testCase.channels, 8 * blockSize, 3, 0.9f);
         const auto run = runBlocks (push, input);
         ASSERT_EQ ((int) push.latencySamples, testCase.latency);
         for (int c = 0; c < testCase.channels; ++c)
@@ -181,7 +173,7 @@ TEST (Push, ThePathIsAddedToOrReplacesTheDelayedDry)
         push.prepare (48000.0, blockSize, 2);
         push.amount = 26.0f;
         push.replaceDry = replaceDry;
-        const auto input = noise (2, 8 * blockSize, 0.5f, 11);
+        const auto input = noise (2, 8 * blockSize, 11, 0.5f);
         const auto run = runBlocks (push, input);
         const auto latency = (int) push.latencySamples;
         double pathEnergy = 0.0;
@@ -267,7 +259,7 @@ TEST (Push, NotANumberInTheInputDoesNotReachThePath)
         Push push;
         push.prepare (48000.0, blockSize, channels);
         push.amount = 26.0f;
-        auto input = noise (channels, 8 * blockSize, 0.5f, 5);
+        auto input = noise (channels, 8 * blockSize, 5, 0.5f);
         for (int c = 0; c < channels; ++c)
             for (int i = blockSize; i < 2 * blockSize; i += 7)
                 input.setSample (c, i, std::numeric_limits<float>::quiet_NaN());
@@ -284,7 +276,7 @@ TEST (Push, ProcessingDoesNotAllocate)
     Push push;
     push.prepare (48000.0, blockSize, 2);
     push.amount = 26.0f;
-    auto input = noise (2, blockSize, 0.5f, 2);
+    auto input = noise (2, blockSize, 2, 0.5f);
     AllocationCounter counter;
     for (int i = 0; i < 20; ++i)
         push.process (juce::dsp::AudioBlock<float> (input));

@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSignals.h"
+
 #include "processor/ProcessorDriver.h"
 
 namespace
 {
-juce::AudioBuffer<float> noise (int channels, int numSamples, float amplitude, int seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> audio (channels, numSamples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            audio.setSample (c, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-    return audio;
-}
-
 // Real-time blocks as a host sends them: the message loop runs between blocks so
 // the processor's timers fire and its meter threads keep up; suspended, the host outputs silence.
 void processPaced (ProcessorDriver& driver, juce::AudioBuffer<float>& audio)
@@ -35,12 +27,12 @@ void processPaced (ProcessorDriver& driver, juce::AudioBuffer<float>& audio)
 TEST (BypassCrossfade, AfterTheFadeTheOutputIsTheInputDelayedByTheReportedLatency)
 {
     ProcessorDriver driver (48000.0, 512);
-    auto warmUp = noise (2, 48000, 0.5f, 1);
+    auto warmUp = noise (2, 48000, 1, 0.5f);
     driver.process (warmUp);
     const int latency = driver.processor.getLatencySamples();
 
     driver.set ("globalBypassed", 1.0f);
-    const auto input = noise (2, 48000, 0.5f, 2);
+    const auto input = noise (2, 48000, 2, 0.5f);
     auto audio = input;
     driver.process (audio);
 
@@ -145,7 +137,7 @@ TEST (MatchGain, TurnsALouderOutputDownAndNeverTurnsAQuieterOneUp)
         driver.set ("weightBypassed", 1.0f);
         driver.set ("balanceBypassed", 1.0f);
         driver.processor.prepareToPlay (48000.0, 512);
-        auto audio = noise (2, 48000 * 5, 0.02f, 3);
+        auto audio = noise (2, 48000 * 5, 3, 0.02f);
         processPaced (driver, audio);
         const float appliedDb = juce::Decibels::gainToDecibels (driver.processor.matchGainSmoother.getCurrentValue());
         EXPECT_NEAR (appliedDb, c.expectedGainDb, 0.5f);
