@@ -59,15 +59,12 @@ void LimitingOstrel::setContext (juce::dsp::ProcessSpec& newSpec, bool truePeak)
 
     if (truePeakMode)
     {
-        oversampler.reset();
-        oversampler.initProcessing (newSpec.maximumBlockSize);
-        oversamplerReady = true;
-        const auto latency = oversampler.getLatencyInSamples();
+        truePeakDetector.prepare (std::min (2, (int) newSpec.numChannels), (int) newSpec.maximumBlockSize);
+        const auto latency = (float) truePeakDetectionLatency;
         juce::Logger::writeToLog ("Latency " + juce::String (latency));
 
         spec.sampleRate = newSpec.sampleRate * 4.0;
         spec.maximumBlockSize = newSpec.maximumBlockSize * 4;
-        lookAheadDelay.prepare (spec);
         lookAheadDelay.setDelay (juce::jlimit (0.0f, (float) maxDelaySamples, latency + (float) lookAheadSamples));
     }
 
@@ -91,6 +88,8 @@ void LimitingOstrel::reset()
         delay->reset();
     for (auto* buffer : { &gainBuffer, &clipBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
         buffer->clear();
+    truePeakDetector.reset();
+    lastOversampledDivisor[0] = lastOversampledDivisor[1] = 1.0f;
     currentPadDelay = (float) latencyPadSamples;
     preCompressorMix = preCompressorBypassed ? 1.0f : 0.0f;
     fadeCounter = fadeSteps = 0;
@@ -412,14 +411,17 @@ void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
 
     auto gains = view (gainBuffer, channels, numSamples);
     gains.copyFrom (block);
-    oversampledBlock = oversamplerReady ? oversampler.processSamplesUp (gains) : juce::dsp::AudioBlock<float>();
+    const auto detecting = truePeakDetector.isPrepared();
+    oversampledBlock = detecting ? truePeakDetector.process (block) : juce::dsp::AudioBlock<float>();
 
     delayBlock (lookAheadDelay, block, channels);
 
-    gainComputer.numSamples = 4 * numSamples;
-    gainComputer.processConventional (oversampledBlock, false, nullptr);
-    if (oversamplerReady)
-        oversampler.processSamplesDown (gains);
+    if (detecting)
+    {
+        gainComputer.numSamples = TruePeakDetector::factor * numSamples;
+        gainComputer.processConventional (oversampledBlock, false, nullptr);
+        decimateTruePeakDivisors (gains, channels);
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -431,5 +433,26 @@ void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
             const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
             block.setSample (ch, i, block.getSample (ch, i) / divisor);
         }
+    }
+}
+
+// Each host sample takes the largest divisor of the oversampled instants
+// within half a host sample of it. A low-pass on the divisors would let the
+// gain dip below what a peak needs.
+void LimitingOstrel::decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hostRateDivisors, int channels)
+{
+    constexpr int factor = TruePeakDetector::factor;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* oversampled = oversampledBlock.getChannelPointer ((size_t) ch);
+        auto* divisors = hostRateDivisors.getChannelPointer ((size_t) ch);
+        auto previous = lastOversampledDivisor[ch];
+        for (size_t i = 0; i < hostRateDivisors.getNumSamples(); ++i)
+        {
+            const auto* group = oversampled + factor * i;
+            divisors[i] = std::max (previous, *std::max_element (group, group + factor));
+            previous = group[factor - 1];
+        }
+        lastOversampledDivisor[ch] = previous;
     }
 }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "dsp/CompressorOstrel.h"
+#include "dsp/TruePeakDetector.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 // Look-ahead limiter. Main form: optional first compression stage, gliding pad
 // delay, look-ahead gain computer blended with a clip path, never amplifying.
-// True-peak form: the gain is computed at four times the rate through its own
-// oversampler so that peaks between samples are held too.
+// True-peak form: the gain is computed at four times the rate from a
+// reconstruction of the signal, so that peaks between samples are held too.
 class LimitingOstrel
 {
 public:
     using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
     static constexpr int maxDelaySamples = 48000;
+    // Delay of the true-peak form besides its look-ahead, host samples.
+    static constexpr int truePeakDetectionLatency = TruePeakDetector::latencySamples;
 
     LimitingOstrel();
     ~LimitingOstrel();
@@ -32,7 +35,7 @@ public:
     CompressorOstrel gainComputer;
     CompressorOstrel preCompressor;
     bool preCompressorBypassed = true;
-    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
+    TruePeakDetector truePeakDetector;
     float driveSums[2] { 0.0f, 0.0f };
     float drive = 0.0f;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
@@ -69,6 +72,7 @@ private:
 
     void processMainPiece (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
     void processTruePeakPiece (juce::dsp::AudioBlock<float>& block);
+    void decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hostRateDivisors, int channels);
     FirstStageRun runFirstStage (juce::dsp::AudioBlock<float>& block);
     void fadeFirstStage (juce::dsp::AudioBlock<float>& block, float target, FirstStageRun& run);
     void runPadDelay (juce::dsp::AudioBlock<float>& block);
@@ -85,5 +89,5 @@ private:
     juce::dsp::AudioBlock<float> view (juce::AudioBuffer<float>& buffer, int channels, int numSamples) const;
 
     int preparedBlockSize = 0;
-    bool oversamplerReady = false;
+    float lastOversampledDivisor[2] { 1.0f, 1.0f };
 };

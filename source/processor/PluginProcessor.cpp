@@ -510,7 +510,7 @@ int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
                 + std::max (0, mainLimiter.preCompressor.lookAheadSamples)) / ratio;
 
     if (isOn (readRaw (slots.truePeakAware, 0.0f)))
-        latency = (int) ((float) (latency + truePeakLimiter.lookAheadSamples) + truePeakLimiter.oversampler.getLatencyInSamples());
+        latency += truePeakLimiter.lookAheadSamples + LimitingOstrel::truePeakDetectionLatency;
     if (! isOn (readRaw (slots.weightBypassed, 0.0f)))
         latency += (int) weightStage.latencySamples;
     return latency;

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P (Parts, LimiterLatency, ::testing::Values (
 
 class TruePeakLatency : public ::testing::TestWithParam<double> {};
 
-TEST_P (TruePeakLatency, IsItsOversamplerLatencyPlusItsLookAhead)
+TEST_P (TruePeakLatency, IsItsDetectionLatencyPlusItsLookAhead)
 {
     const auto rate = GetParam();
     LimitingOstrel limiter;
@@ -123,13 +123,12 @@ TEST_P (TruePeakLatency, IsItsOversamplerLatencyPlusItsLookAhead)
     juce::dsp::ProcessSpec spec { rate, 512, 2 };
     limiter.setContext (spec, true);
     limiter.reset();
-    const auto latency = limiter.oversampler.getLatencyInSamples();
-    EXPECT_EQ (latency, std::floor (latency));
+    const auto latency = LimitingOstrel::truePeakDetectionLatency;
     EXPECT_EQ (limiter.spec.sampleRate, 4.0 * rate);
 
     auto buffer = impulse (2, 4096, 100, 0.5f);
     runBlocks (limiter, buffer);
-    const auto expected = 100 + (int) latency + limiter.lookAheadSamples;
+    const auto expected = 100 + latency + limiter.lookAheadSamples;
     EXPECT_EQ (loudestIndex (buffer, 0), expected);
     EXPECT_NEAR (buffer.getSample (1, expected), 0.5f, 1.0e-3f);
 }
@@ -512,8 +511,8 @@ TEST (Limiter, ProcessDoesNotAllocate)
     EXPECT_EQ (counter.count(), 0);
 }
 
-// Without its oversampler the true-peak form divides by max(1, |x|): a hard clip.
-TEST (Limiter, TruePeakFormWithoutOversamplerHardClips)
+// Never prepared, the true-peak form has no detector and divides by max(1, |x|): a hard clip.
+TEST (Limiter, TruePeakFormWithoutDetectorHardClips)
 {
     LimitingOstrel limiter;
     prepareIdle (limiter, 48000.0, 2);

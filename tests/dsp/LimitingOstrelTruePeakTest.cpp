@@ -44,7 +44,6 @@ struct HostileSignal
 {
     const char* name;
     Generator generate;
-    float allowedDbTP;
 };
 
 float sineAt (double cyclesPerSample, double phaseDegrees, double amplitude, int index)
@@ -77,15 +76,15 @@ float drumBurst (int channel, int index, double sampleRate)
 }
 
 const HostileSignal hostileSignals[] = {
-    { "sine fs/4 at 45 degrees", [] (int ch, int i, double) { return sineAt (0.25, 45.0 + 90.0 * ch, std::sqrt (2.0), i); }, 0.0f },
-    { "sine fs/4 at 45 degrees, 12 dB hot", [] (int ch, int i, double) { return sineAt (0.25, 45.0 + 90.0 * ch, 4.0 * std::sqrt (2.0), i); }, 0.0f },
-    { "sine fs/6", [] (int ch, int i, double) { return sineAt (1.0 / 6.0, 60.0 * ch, 1.0 / std::sin (pi / 3.0), i); }, 0.0f },
-    { "sine fs/8", [] (int ch, int i, double) { return sineAt (0.125, 22.5 + 45.0 * ch, 1.0 / std::sin (3.0 * pi / 8.0), i); }, 0.0f },
-    { "square fs/8", [] (int ch, int i, double) { return square (8.0, i + ch); }, 0.0f },
-    { "square 997 Hz", [] (int ch, int i, double fs) { return square (fs / 997.0, i + 7 * ch); }, 0.1f },
-    { "clipped drum bursts", [] (int ch, int i, double fs) { return drumBurst (ch, i, fs); }, 0.6f },
-    { "noise 12 dB hot", [] (int ch, int i, double) { return 4.0f * noise (ch, i); }, 0.7f },
-    { "clipped noise 12 dB hot", [] (int ch, int i, double) { return juce::jlimit (-1.0f, 1.0f, 4.0f * noise (ch, i)); }, 0.55f },
+    { "sine fs/4 at 45 degrees", [] (int ch, int i, double) { return sineAt (0.25, 45.0 + 90.0 * ch, std::sqrt (2.0), i); } },
+    { "sine fs/4 at 45 degrees, 12 dB hot", [] (int ch, int i, double) { return sineAt (0.25, 45.0 + 90.0 * ch, 4.0 * std::sqrt (2.0), i); } },
+    { "sine fs/6", [] (int ch, int i, double) { return sineAt (1.0 / 6.0, 60.0 * ch, 1.0 / std::sin (pi / 3.0), i); } },
+    { "sine fs/8", [] (int ch, int i, double) { return sineAt (0.125, 22.5 + 45.0 * ch, 1.0 / std::sin (3.0 * pi / 8.0), i); } },
+    { "square fs/8", [] (int ch, int i, double) { return square (8.0, i + ch); } },
+    { "square 997 Hz", [] (int ch, int i, double fs) { return square (fs / 997.0, i + 7 * ch); } },
+    { "clipped drum bursts", [] (int ch, int i, double fs) { return drumBurst (ch, i, fs); } },
+    { "noise 12 dB hot", [] (int ch, int i, double) { return 4.0f * noise (ch, i); } },
+    { "clipped noise 12 dB hot", [] (int ch, int i, double) { return juce::jlimit (-1.0f, 1.0f, 4.0f * noise (ch, i)); } },
 };
 
 float limitedTruePeak (const HostileSignal& signal, double sampleRate, int channels)
@@ -114,10 +113,6 @@ float limitedTruePeak (const HostileSignal& signal, double sampleRate, int chann
 class LimitingOstrelTruePeak : public ::testing::TestWithParam<HostileSignal> {};
 
 // Measured by an independent 16x reference at three rates, in stereo and mono.
-// Tonal material stays under 0 dBTP. Broadband material (square edges, clipped
-// bursts, noise) exceeds it by the bound in its row: the half-band filters of
-// the limiter's own 4x oversampler halve what lies at the host Nyquist, so the
-// gain computer misses part of the peaks that content carries.
 TEST_P (LimitingOstrelTruePeak, OutputStaysUnderItsCeilingAsATruePeak)
 {
     const auto& signal = GetParam();
@@ -127,7 +122,7 @@ TEST_P (LimitingOstrelTruePeak, OutputStaysUnderItsCeilingAsATruePeak)
         {
             const auto peakDb = juce::Decibels::gainToDecibels (limitedTruePeak (signal, rate, channels), -100.0f);
             worstDb = std::max (worstDb, peakDb);
-            EXPECT_LE (peakDb, signal.allowedDbTP) << signal.name << " at " << rate << " Hz, " << channels << " channels";
+            EXPECT_LE (peakDb, 0.0f) << signal.name << " at " << rate << " Hz, " << channels << " channels";
         }
     std::cout << signal.name << ": worst " << worstDb << " dBTP\n";
 }
@@ -138,3 +133,15 @@ INSTANTIATE_TEST_SUITE_P (HostileSignals, LimitingOstrelTruePeak, ::testing::Val
                               auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
                               return name.replaceCharacter (' ', '_').toStdString();
                           });
+
+// Holding the ceiling is no excuse for turning down: a steady sine whose true
+// peak is above the ceiling comes out with its true peak on the -0.1 dB margin.
+TEST (LimitingOstrelTruePeakLevel, SteadySinesSettleOnTheMargin)
+{
+    for (const auto index : { 0, 1, 3 })
+        for (const auto channels : { 2, 1 })
+        {
+            const auto peakDb = juce::Decibels::gainToDecibels (limitedTruePeak (hostileSignals[index], 48000.0, channels));
+            EXPECT_NEAR (peakDb, -0.1f, 0.03f) << hostileSignals[index].name << ", " << channels << " channels";
+        }
+}

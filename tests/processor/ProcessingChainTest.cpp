@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/TruePeakDetector.h"
 #include "processor/OversamplerFactory.h"
 #include "processor/ProcessorDriver.h"
 
@@ -38,12 +39,7 @@ int expectedLimiterLatency (double hostRate, int exponent, bool truePeak)
     const int limiterDelay = (lookAhead + roundedPad + firstStage + ratio - 1) / ratio;
     int latency = (int) oversampler->getLatencyInSamples() + limiterDelay;
     if (truePeak)
-    {
-        auto truePeakOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        truePeakOversampler->initProcessing (512);
-        latency = (int) ((float) (latency + (int) (hostRate / 1000.0)) + truePeakOversampler->getLatencyInSamples());
-    }
+        latency += (int) (hostRate / 1000.0) + TruePeakDetector::latencySamples;
     return latency;
 }
 } // namespace

@@ -1,0 +1,143 @@
+#include "TruePeakDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int filterLength = TruePeakDetector::factor * (TruePeakDetector::tapsPerPhase - 1) + 1;
+constexpr double passbandEnd = 0.911328;
+constexpr double stopbandBegin = 1.0;
+constexpr double attenuationDb = 168.6;
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 60; ++k)
+    {
+        term *= x / (2.0 * k);
+        sum += term * term;
+    }
+    return sum;
+}
+
+// Kaiser-windowed sinc at the oversampled rate, cut midway between the band
+// edges (given as fractions of the host Nyquist), with the gain of the factor.
+std::vector<double> designInterpolationFilter()
+{
+    const auto pi = juce::MathConstants<double>::pi;
+    const auto cutoff = 0.5 * (passbandEnd + stopbandBegin) * 0.5 / TruePeakDetector::factor;
+    const auto beta = 0.1102 * (attenuationDb - 8.7);
+    const auto middle = 0.5 * (filterLength - 1);
+
+    std::vector<double> taps ((size_t) filterLength);
+    for (int i = 0; i < filterLength; ++i)
+    {
+        const auto d = i - middle;
+        const auto ideal = d == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * d) / (pi * d);
+        const auto r = d / middle;
+        const auto window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta);
+        taps[(size_t) i] = TruePeakDetector::factor * ideal * window;
+    }
+    return taps;
+}
+} // namespace
+
+TruePeakDetector::TruePeakDetector()
+{
+    const auto taps = designInterpolationFilter();
+    for (int p = 0; p < factor; ++p)
+        for (int j = 0; j < tapsPerPhase; ++j)
+        {
+            // Output phase p of input n sums taps p, p + 4, ... against inputs n, n - 1, ...
+            const auto index = factor * (tapsPerPhase - 1 - j) + p;
+            phaseTaps[(size_t) p][(size_t) j] = index < filterLength ? (float) taps[(size_t) index] : 0.0f;
+        }
+}
+
+void TruePeakDetector::prepare (int numChannels, int maximumBlockSize)
+{
+    preparedBlockSize = std::max (0, maximumBlockSize);
+    const auto channels = (size_t) std::max (0, numChannels);
+    history.assign (channels, std::vector<float> (2 * tapsPerPhase, 0.0f));
+    historyPosition.assign (channels, 0);
+    peakCarry.assign (channels, { 0.0f, 0.0f });
+    output.setSize ((int) channels, factor * preparedBlockSize);
+    reset();
+}
+
+void TruePeakDetector::reset()
+{
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0f);
+    std::fill (historyPosition.begin(), historyPosition.end(), 0);
+    std::fill (peakCarry.begin(), peakCarry.end(), std::array<float, 2> { 0.0f, 0.0f });
+    output.clear();
+}
+
+juce::dsp::AudioBlock<float> TruePeakDetector::process (const juce::dsp::AudioBlock<float>& input)
+{
+    const auto channels = std::min ((int) input.getNumChannels(), output.getNumChannels());
+    const auto numSamples = std::min ((int) input.getNumSamples(), preparedBlockSize);
+    if (channels <= 0 || numSamples <= 0)
+        return {};
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* oversampled = output.getWritePointer (ch);
+        interpolate (input.getChannelPointer ((size_t) ch), numSamples, ch, oversampled);
+        estimatePeaks (oversampled, factor * numSamples, peakCarry[(size_t) ch]);
+    }
+    return juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) (factor * numSamples));
+}
+
+// The history holds every input twice, so the last tapsPerPhase inputs are
+// always one contiguous run, oldest first.
+void TruePeakDetector::interpolate (const float* input, int numSamples, int channel, float* oversampled)
+{
+    auto& h = history[(size_t) channel];
+    auto& position = historyPosition[(size_t) channel];
+    for (int n = 0; n < numSamples; ++n)
+    {
+        h[(size_t) position] = h[(size_t) (position + tapsPerPhase)] = input[n];
+        position = (position + 1) % tapsPerPhase;
+        const auto* recent = h.data() + position;
+        for (int p = 0; p < factor; ++p)
+        {
+            const auto& taps = phaseTaps[(size_t) p];
+            float sums[4] {};
+            int j = 0;
+            for (; j + 4 <= tapsPerPhase; j += 4)
+                for (int k = 0; k < 4; ++k)
+                    sums[k] += taps[(size_t) (j + k)] * recent[j + k];
+            for (; j < tapsPerPhase; ++j)
+                sums[0] += taps[(size_t) j] * recent[j];
+            oversampled[factor * n + p] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        }
+    }
+}
+
+// In place, one oversampled sample late: each output is the magnitude of the
+// previous sample, raised to the vertex of the parabola through it and its
+// neighbours when it is a turning point.
+void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry)
+{
+    auto before = carry[0];
+    auto centre = carry[1];
+    for (int m = 0; m < numSamples; ++m)
+    {
+        const auto after = samples[m];
+        auto peak = std::abs (centre);
+        const auto curvature = before - 2.0f * centre + after;
+        const auto turning = (centre > before && centre > after) || (centre < before && centre < after);
+        if (turning && curvature != 0.0f)
+        {
+            const auto offset = 0.5f * (before - after) / curvature;
+            peak = std::max (peak, std::abs (centre - 0.25f * (before - after) * offset));
+        }
+        samples[m] = peak;
+        before = centre;
+        centre = after;
+    }
+    carry = { before, centre };
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+// Reconstructs a host-rate signal at four times the rate the way a very high
+// quality resampler does (flat to 0.911 of Nyquist, 168 dB down from Nyquist
+// on) and gives, for every oversampled instant, the largest magnitude the
+// reconstruction reaches around it: a parabola through three neighbours
+// catches the peaks that fall between the oversampled points.
+class TruePeakDetector
+{
+public:
+    static constexpr int factor = 4;
+    static constexpr int tapsPerPhase = 253;
+    // Host samples from an input sample to the estimate of its peak.
+    static constexpr int latencySamples = (tapsPerPhase - 1) / 2;
+
+    TruePeakDetector();
+
+    void prepare (int numChannels, int maximumBlockSize);
+    void reset();
+    bool isPrepared() const { return preparedBlockSize > 0; }
+
+    // Returns factor x N magnitudes for the N input samples of each channel;
+    // the view stays valid until the next call.
+    juce::dsp::AudioBlock<float> process (const juce::dsp::AudioBlock<float>& input);
+
+private:
+    void interpolate (const float* input, int numSamples, int channel, float* output);
+    static void estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry);
+
+    // phaseTaps[p][j] weighs the j-th oldest of the last tapsPerPhase inputs for phase p.
+    std::array<std::array<float, tapsPerPhase>, factor> phaseTaps {};
+    std::vector<std::vector<float>> history;
+    std::vector<int> historyPosition;
+    std::vector<std::array<float, 2>> peakCarry;
+    juce::AudioBuffer<float> output;
+    int preparedBlockSize = 0;
+};
