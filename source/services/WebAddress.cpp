@@ -1,6 +1,13 @@
 #include "WebAddress.h"
 
+#include <cerrno>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,6 +31,53 @@ bool isUrlCharacter (juce::juce_wchar c)
 bool isHostCharacter (juce::juce_wchar c)
 {
     return isAsciiLetterOrDigit (c) || c == '.' || c == '-';
+}
+
+// Runs the program as a grandchild that init adopts, so no zombie is left in
+// the host however long the program runs. A pipe closed by exec tells
+// whether the program started.
+bool launchDetached (const juce::StringArray& command)
+{
+    std::vector<std::string> words;
+    for (const auto& word : command)
+        words.push_back (word.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int execFailure[2];
+    if (pipe2 (execFailure, O_CLOEXEC) != 0)
+        return false;
+
+    const auto child = fork();
+    if (child == 0)
+    {
+        const auto grandchild = fork();
+        if (grandchild == 0)
+        {
+            setsid();
+            execvp (argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = write (execFailure[1], &error, sizeof (error));
+            _exit (127);
+        }
+        _exit (grandchild > 0 ? 0 : 1);
+    }
+    close (execFailure[1]);
+    if (child < 0)
+    {
+        close (execFailure[0]);
+        return false;
+    }
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    int error = 0;
+    ssize_t got;
+    while ((got = read (execFailure[0], &error, sizeof (error))) < 0 && errno == EINTR) {}
+    close (execFailure[0]);
+    return got == 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 std::optional<SplitAddress> split (const juce::String& address)
@@ -84,6 +138,5 @@ bool WebAddress::openInBrowser (const juce::String& address)
     if (! isWellFormedHttps (address))
         return false;
 
-    juce::ChildProcess browser;
-    return browser.start (juce::StringArray { "xdg-open", address }, 0);
+    return launchDetached ({ "xdg-open", address });
 }
