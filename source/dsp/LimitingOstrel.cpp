@@ -409,10 +409,12 @@ void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
     auto block = input.getSubsetChannelBlock (0, (size_t) channels);
     const auto numSamples = (int) block.getNumSamples();
 
+    // Undetected, the divisors are the samples themselves: a hard clip at full scale.
     auto gains = view (gainBuffer, channels, numSamples);
-    gains.copyFrom (block);
     const auto detecting = truePeakDetector.isPrepared();
     oversampledBlock = detecting ? truePeakDetector.process (block) : juce::dsp::AudioBlock<float>();
+    if (! detecting)
+        gains.copyFrom (block);
 
     delayBlock (lookAheadDelay, block, channels);
 
