@@ -1,5 +1,6 @@
 #include "PresetManagerOstrel.h"
 
+#include "presets/InstallLocation.h"
 #include "presets/UntrustedXmlFile.h"
 #include "processor/PluginProcessor.h"
 
@@ -23,8 +24,7 @@ juce::File& factoryRootOverride()
 
 juce::File installedFactoryRoot()
 {
-    return juce::File (BRISOLT_INSTALL_PREFIX).getChildFile ("share").getChildFile ("[Halcyra]")
-        .getChildFile ("Brisolt").getChildFile ("Resources").getChildFile ("Presets");
+    return InstallLocation::factoryPresetsRootIn (InstallLocation::currentPrefix());
 }
 
 void log (const juce::String& line)
