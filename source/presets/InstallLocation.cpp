@@ -5,18 +5,6 @@
 
 namespace
 {
-// Where each format's binary lies below the prefix, as the install rules put it.
-juce::String binaryFolderBelowPrefix (juce::AudioProcessor::WrapperType format)
-{
-    switch (format)
-    {
-        case juce::AudioProcessor::wrapperType_LV2: return BRISOLT_INSTALL_LV2_BINARY_DIR;
-        case juce::AudioProcessor::wrapperType_VST3: return BRISOLT_INSTALL_VST3_BINARY_DIR;
-        case juce::AudioProcessor::wrapperType_Standalone: return BRISOLT_INSTALL_STANDALONE_BINARY_DIR;
-        default: return {};
-    }
-}
-
 // A host may load the bundle through a link (~/.lv2/Brisolt.lv2 pointing into a prefix).
 juce::File realPathOf (const juce::File& file)
 {
@@ -55,6 +43,17 @@ juce::File InstallLocation::currentPrefix()
         return prefixOf (runningBinary (format), format);
     }();
     return prefix;
+}
+
+juce::String InstallLocation::binaryFolderBelowPrefix (juce::AudioProcessor::WrapperType format)
+{
+    switch (format)
+    {
+        case juce::AudioProcessor::wrapperType_LV2: return BRISOLT_INSTALL_LV2_BINARY_DIR;
+        case juce::AudioProcessor::wrapperType_VST3: return BRISOLT_INSTALL_VST3_BINARY_DIR;
+        case juce::AudioProcessor::wrapperType_Standalone: return BRISOLT_INSTALL_STANDALONE_BINARY_DIR;
+        default: return {};
+    }
 }
 
 juce::File InstallLocation::configuredPrefix()

@@ -21,4 +21,8 @@ public:
 
     // <prefix>/<datadir>/[Halcyra]/Brisolt/Resources/Presets
     static juce::File factoryPresetsRootIn (const juce::File& prefix);
+
+private:
+    // The format's binary folder below the prefix, as the install rules lay it out; empty for no format.
+    static juce::String binaryFolderBelowPrefix (juce::AudioProcessor::WrapperType format);
 };

@@ -33,12 +33,10 @@ public:
 
     static juce::File prefix() { return temp->getChildFile ("prefix"); }
     static juce::File home() { return temp->getChildFile ("home"); }
-    static juce::File lv2Bundle() { return prefix().getChildFile (BRISOLT_INSTALL_LV2_BINARY_DIR); }
+    // The places Linux hosts search, with the default libdir.
+    static juce::File lv2Bundle() { return prefix().getChildFile ("lib/lv2/Brisolt.lv2"); }
     static juce::File vst3Bundle() { return prefix().getChildFile ("lib/vst3/Brisolt.vst3"); }
-    static juce::File factoryRoot()
-    {
-        return prefix().getChildFile (BRISOLT_INSTALL_DATADIR).getChildFile ("[Halcyra]/Brisolt/Resources/Presets");
-    }
+    static juce::File factoryRoot() { return prefix().getChildFile ("share/[Halcyra]/Brisolt/Resources/Presets"); }
 
     // Runs the project's host on a bundle with a home of its own, so no user preset folder shows.
     static ProgramRun hostInfo (const juce::File& bundle)
@@ -86,10 +84,10 @@ juce::StringArray linesStartingWith (const juce::String& output, const juce::Str
 
 TEST_F (InstalledBundle, HoldsTheThreeFormatsAndTheFactoryPresets)
 {
-    for (const auto* name : { "manifest.ttl", "dsp.ttl", "Brisolt.so" })
+    for (const auto* name : { "manifest.ttl", "dsp.ttl", "libBrisolt.so" })
         EXPECT_TRUE (lv2Bundle().getChildFile (name).existsAsFile()) << name;
-    EXPECT_TRUE (prefix().getChildFile (BRISOLT_INSTALL_VST3_BINARY_DIR).getChildFile ("Brisolt.so").existsAsFile());
-    const auto standalone = prefix().getChildFile (BRISOLT_INSTALL_STANDALONE_BINARY_DIR).getChildFile ("Brisolt");
+    EXPECT_TRUE (vst3Bundle().getChildFile ("Contents/x86_64-linux/Brisolt.so").existsAsFile());
+    const auto standalone = prefix().getChildFile ("bin/Brisolt");
     EXPECT_EQ (::access (standalone.getFullPathName().toRawUTF8(), X_OK), 0) << standalone.getFullPathName();
     EXPECT_TRUE (factoryRoot().getChildFile ("Curated/Fresh Start.xml").existsAsFile());
 }
