@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <lilv/lilv.h>
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
@@ -11,15 +13,36 @@ std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
     return {};
 }
 
+// The URIs of the plug-ins the bundle's own manifest declares, read in a world of its own:
+// JUCE's LV2 host also loads every LV2 folder of the system, so its list holds other plug-ins.
+juce::StringArray urisDeclaredIn (const juce::File& bundle)
+{
+    auto* world = lilv_world_new();
+    const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+
+    juce::StringArray uris;
+    const auto* plugins = lilv_world_get_all_plugins (world);
+    LILV_FOREACH (plugins, i, plugins)
+        uris.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i)))));
+
+    lilv_node_free (bundleUri);
+    lilv_world_free (world);
+    return uris;
+}
+
 juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format)
 {
     if (! bundle.hasFileExtension ("lv2"))
         return bundle.getFullPathName();
 
+    const auto uris = urisDeclaredIn (bundle);
+    if (uris.isEmpty())
+        return {};
     // JUCE's LV2 host ignores LV2_PATH: it finds plug-ins by URI on the search path it is given.
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true))
-        return uri;
-    return {};
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true);
+    return uris[0];
 }
 
 // JUCE's VST3 client numbers parameters by the hash of their ID.
@@ -53,8 +76,10 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return {};
     }
 
+    const auto identifier = loadIdentifier (bundle, *format);
     juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, loadIdentifier (bundle, *format));
+    if (identifier.isNotEmpty())
+        format->findAllTypesForFile (found, identifier);
     if (found.isEmpty())
     {
         error = "no plug-in found in " + bundle.getFullPathName();
@@ -114,8 +139,10 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, b
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
-    // The plug-in resumes processing from a timer after preparation.
-    pumpMessages (50);
+    // The plug-in resumes processing from a timer after preparation; a real-time render starts
+    // at once, as a batch host does.
+    if (offline)
+        pumpMessages (50);
     return true;
 }
 
@@ -159,6 +186,8 @@ juce::var HostedPlugin::describe() const
     auto* info = new juce::DynamicObject();
     info->setProperty ("name", plugin->getName());
     info->setProperty ("format", plugin->getPluginDescription().pluginFormatName);
+    if (plugin->getPluginDescription().pluginFormatName == "LV2")
+        info->setProperty ("uri", plugin->getPluginDescription().fileOrIdentifier);
     info->setProperty ("latencySamples", plugin->getLatencySamples());
     info->setProperty ("inputChannels", plugin->getTotalNumInputChannels());
     info->setProperty ("outputChannels", plugin->getTotalNumOutputChannels());

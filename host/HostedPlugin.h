@@ -6,7 +6,7 @@
 class HostedPlugin
 {
 public:
-    // Loads the first plug-in in the bundle; the bundle's extension picks the format.
+    // Loads the first plug-in the bundle itself declares; the bundle's extension picks the format.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
                                                juce::String& error);
 
