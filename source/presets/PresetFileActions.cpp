@@ -46,6 +46,16 @@ struct FolderLevel
     const char* word;
 };
 
+// A typed name's file, which getPresetFileInFolder keeps inside the folder.
+PresetFileActions::Target resolveInFolder (const juce::File& folder, const juce::String& name)
+{
+    using Next = PresetFileActions::Target::Next;
+    const auto file = PresetManagerOstrel::getPresetFileInFolder (folder, name);
+    if (file == juce::File())
+        return { Next::refuse, invalidName(), folder, {} };
+    return { file.existsAsFile() ? Next::askToReplace : Next::proceed, std::nullopt, folder, file };
+}
+
 constexpr FolderLevel userFolderLevels[] = {
     { "[Halcyra]", "halcyra" },
     { "Presets", "Presets" },
@@ -146,10 +156,7 @@ PresetFileActions::Target PresetFileActions::chooseSaveTarget (const juce::Strin
     if ((target.message = makeUserFolder()))
         return target;
 
-    target.folder = PresetManagerOstrel::getUserPresetsDirectory();
-    target.file = PresetManagerOstrel::getPresetFileInFolder (target.folder, name);
-    target.next = target.file.existsAsFile() ? Target::Next::askToReplace : Target::Next::proceed;
-    return target;
+    return resolveInFolder (PresetManagerOstrel::getUserPresetsDirectory(), name);
 }
 
 bool PresetFileActions::writePreset (const juce::File& file, const juce::String& creator, const juce::String& name)
@@ -205,23 +212,11 @@ PresetFileActions::Target PresetFileActions::chooseRenameTarget (const juce::Fil
     if ((target.message = checkTypedName (newName, creator)))
         return target;
 
-    target.folder = oldFile.getParentDirectory();
     // Names differing only in case are two files here: only the same name stays in place.
     if (newName == oldFile.getFileNameWithoutExtension())
-    {
-        target.file = oldFile;
-        target.next = Target::Next::proceed;
-        return target;
-    }
+        return { Target::Next::proceed, std::nullopt, oldFile.getParentDirectory(), oldFile };
 
-    target.file = PresetManagerOstrel::getPresetFileInFolder (target.folder, newName);
-    if (target.file == juce::File())
-    {
-        target.message = invalidName();
-        return target;
-    }
-    target.next = target.file.existsAsFile() ? Target::Next::askToReplace : Target::Next::proceed;
-    return target;
+    return resolveInFolder (oldFile.getParentDirectory(), newName);
 }
 
 PresetFileActions::Outcome PresetFileActions::renamePreset (const juce::File& oldFile, const juce::File& target,
