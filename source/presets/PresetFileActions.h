@@ -10,8 +10,6 @@ class VorlaneAudioProcessor;
 struct PresetMessage
 {
     juce::String title, text;
-
-    bool operator== (const PresetMessage& other) const { return title == other.title && text == other.text; }
 };
 
 // What the preset browser does on disk for a row click, Save, Rename, Delete and Show Folder, without

@@ -48,7 +48,12 @@ juce::StringArray treeOf (const juce::File& folder, const juce::File& skipped)
 }
 } // namespace
 
-void PrintTo (const PresetMessage& message, std::ostream* out)
+static bool operator== (const PresetMessage& a, const PresetMessage& b)
+{
+    return a.title == b.title && a.text == b.text;
+}
+
+static void PrintTo (const PresetMessage& message, std::ostream* out)
 {
     *out << '"' << message.title << "\": \"" << message.text << '"';
 }
