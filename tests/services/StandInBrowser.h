@@ -25,7 +25,9 @@ public:
         folder.deleteRecursively();
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("browser", {});
+    // Named by the process, as CTest runs the tests that use it side by side.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("browser-" + juce::String (getpid()), {}, false);
 
 private:
     juce::String oldPath;
