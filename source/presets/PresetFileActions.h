@@ -47,7 +47,8 @@ public:
     };
 
     // A preset row's click, given the file the row was listed from. Loaded: "presetName" follows and
-    // "preset_was_loaded" is recorded. Otherwise only the readouts are reset and a message is given.
+    // "preset_was_loaded" is recorded. A file that does not load only resets the readouts, a missing
+    // file changes nothing; both give a message.
     Outcome loadPreset (const juce::File& presetFile);
 
     // The Save dialog's submit: records "preset_was_created", checks the name and the creator, makes the
@@ -67,7 +68,7 @@ public:
     // Moves oldFile to target (replacing a file there in one step). Only the loaded preset (the one
     // "presetFullPath" names exactly) is rewritten with the current settings and takes the new name in
     // "presetName" and "presetFullPath"; any other preset keeps its bytes and every property. When done
-    // the name dialog closes.
+    // the name dialog closes, even with a message: a moved file whose rewrite failed stays moved.
     Outcome renamePreset (const juce::File& oldFile, const juce::File& target, const juce::String& name,
                           const juce::String& creator);
 
@@ -78,6 +79,7 @@ public:
     // Makes the user folder when missing and shows it in the file browser.
     std::optional<PresetMessage> showUserFolder();
 
+    // Sets "presetName"; the Save flow calls it once its rows are rebuilt.
     void nameCurrentPreset (const juce::String& name);
 
 private:
