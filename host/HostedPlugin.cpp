@@ -166,6 +166,25 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
 
 void HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio)
 {
+    if (plugin->isNonRealtime())
+    {
+        processBlocks (audio);
+        return;
+    }
+
+    // In real time the blocks come from an audio thread of their own, back to back, while this
+    // thread serves the plug-in's messages as a host's message thread does.
+    if (! juce::Thread::launch ([this, &audio] { processBlocks (audio); rendered.signal(); }))
+    {
+        processBlocks (audio);
+        return;
+    }
+    while (! rendered.wait (0))
+        pumpMessages (1);
+}
+
+void HostedPlugin::processBlocks (juce::AudioBuffer<float>& audio)
+{
     const int channels = audio.getNumChannels();
     juce::AudioBuffer<float> block (channels, preparedBlockSize);
     juce::MidiBuffer midi;

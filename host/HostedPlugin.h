@@ -24,7 +24,8 @@ public:
     // the output lines up with the input.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
-    // Processes the buffer in place in blocks, latency and all.
+    // Processes the buffer in place in blocks, latency and all; prepared for real time, on an
+    // audio thread of its own.
     void renderRaw (juce::AudioBuffer<float>& audio);
 
     juce::var describe() const;
@@ -32,8 +33,11 @@ public:
 private:
     explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
 
+    void processBlocks (juce::AudioBuffer<float>& audio);
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     int preparedBlockSize = 0;
+    juce::WaitableEvent rendered;
 };
 
 // Lets the plug-in's message-thread timers run.

@@ -8,11 +8,14 @@ namespace
 constexpr const char* usage =
     "usage:\n"
     "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
-    "  brisolt-host render <bundle> <input.wav> <output.wav> [parameter=value ...]\n"
+    "  brisolt-host render <bundle> <input.wav> <output.wav> [--realtime] [--unaligned] [parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
     "  brisolt-host state <bundle> [--save FILE] [parameter=value ...]\n"
-    "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n";
+    "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n"
+    "--realtime tells the plug-in it renders in real time (free-wheeling off) and feeds it the\n"
+    "blocks back to back from the start, as batch hosts do; --unaligned writes the output latency\n"
+    "and all and prints the latency the plug-in reported at the end.\n";
 
 juce::File fileArg (const juce::String& path)
 {
@@ -24,6 +27,9 @@ int fail (const juce::String& message)
     std::cerr << "brisolt-host: " << message << std::endl;
     return 1;
 }
+
+// Options that take no value.
+const juce::StringArray flags { "--realtime", "--unaligned" };
 
 double option (const juce::StringArray& args, const juce::String& name, double fallback)
 {
@@ -95,7 +101,8 @@ bool applyParameters (HostedPlugin& plugin, const juce::StringArray& args, int f
     {
         if (args[i].startsWith ("--"))
         {
-            ++i;
+            if (! flags.contains (args[i]))
+                ++i;
             continue;
         }
         const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
@@ -122,20 +129,36 @@ int render (const juce::StringArray& args)
         return fail ("cannot read audio from " + args[2]);
 
     const int block = 512;
+    const bool realtime = args.contains ("--realtime");
+    const bool unaligned = args.contains ("--unaligned");
     juce::String error;
     auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
     if (plugin == nullptr)
         return fail (error);
-    if (! plugin->prepare (input.getNumChannels(), rate, block, true))
+    if (! plugin->prepare (input.getNumChannels(), rate, block, ! realtime))
         return fail ("the plug-in refused the file's channel count");
 
     if (! applyParameters (*plugin, args, 4, error))
         return fail (error);
 
-    const auto output = plugin->render (input);
+    auto output = input;
+    if (unaligned)
+        plugin->renderRaw (output);
+    else
+        output = plugin->render (input);
+    // Hosts learn a new latency through a message.
+    if (realtime)
+        pumpMessages (100);
+    const int reportedLatency = plugin->instance().getLatencySamples();
     plugin->instance().releaseResources();
     if (! writeWav (fileArg (args[3]), output, rate))
         return fail ("cannot write " + args[3]);
+    if (unaligned)
+    {
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("latencySamples", reportedLatency);
+        std::cout << juce::JSON::toString (juce::var (result)) << std::endl;
+    }
     return 0;
 }
 

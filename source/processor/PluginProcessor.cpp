@@ -73,7 +73,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     startTimer (reconfigureTimerId, 1000);
     stopTimer (reconfigureTimerId);
 
-    suspendProcessing (true);
+    suspendChain (true);
     startTimer (resumeTimerId, 1);
 
     if (auto* settings = analytics.getSettings())
@@ -87,7 +87,7 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     isShuttingDown = true;
     stopTimer (reconfigureTimerId);
     stopTimer (resumeTimerId);
-    suspendProcessing (true);
+    suspendChain (true);
 
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
     {
@@ -548,6 +548,12 @@ void VorlaneAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
     reportLatency (getProcessingLatencyInSamples());
 }
 
+void VorlaneAudioProcessor::suspendChain (bool shouldSuspend)
+{
+    const juce::ScopedLock callback (getCallbackLock());
+    chainSuspended = shouldSuspend;
+}
+
 void VorlaneAudioProcessor::requestReconfiguration()
 {
     if (! isTimerRunning (reconfigureTimerId))
@@ -560,7 +566,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     {
         if (! isShuttingDown)
         {
-            suspendProcessing (false);
+            suspendChain (false);
             fadeInRequested = true;
         }
         stopTimer (resumeTimerId);
@@ -575,7 +581,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
         return;
     drainWaitTicks = 0;
 
-    suspendProcessing (true);
+    suspendChain (true);
     {
         const juce::ScopedLock rebuilding (rebuildLock);
         if (latencyChangePending)
@@ -614,6 +620,11 @@ bool VorlaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (chainSuspended)
+    {
+        buffer.clear();
+        return;
+    }
     juce::ScopedNoDenormals noDenormals;
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
