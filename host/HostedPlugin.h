@@ -2,6 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// A parameter the host sets, from its text, when a render reaches a frame.
+struct ParameterChange
+{
+    juce::int64 frame = 0;
+    juce::String nameOrId;
+    juce::String text;
+};
+
 // One plug-in instance loaded from a built LV2 or VST3 bundle.
 class HostedPlugin
 {
@@ -27,6 +35,11 @@ public:
     // Processes the buffer in place in blocks, latency and all.
     void renderRaw (juce::AudioBuffer<float>& audio);
 
+    // The same with parameter changes: a block starts at each change's frame and the change is
+    // sent with it, as hosts send automation. Prepared for real-time rendering, the blocks are
+    // paced by the clock with the message loop running between them.
+    bool renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
+
     juce::var describe() const;
 
 private:
@@ -34,6 +47,8 @@ private:
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
+    bool pacedByTheClock = false;
 };
 
 // Lets the plug-in's message-thread timers run.
