@@ -437,6 +437,7 @@ void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         setOversampling ((float) n);
         linkParametersToModules();
         reportLatency (getProcessingLatencyInSamples());
+        silentInputSamples = drainedChain;
     }
 
     for (const auto& folder : PresetManagerOstrel::getPresetSubfolders())
@@ -532,20 +533,18 @@ void VorlaneAudioProcessor::rebuildChain (int exponent)
     setBuffers (currentBlockSize * factor, currentSampleRate * factor, processChannels);
     setOversampling ((float) exponent);
     linkParametersToModules();
+    silentInputSamples = drainedChain;
 }
 
-void VorlaneAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+void VorlaneAudioProcessor::setNonRealtime (bool offline) noexcept
 {
-    juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    if (! hasBeenPrepared)
-        return;
-
-    const juce::ScopedLock rebuilding (rebuildLock);
-    const int n = oversamplingExponentFromParameter();
-    if (n == exponentOf (oversamplingExponent))
-        return;
-    rebuildChain (n);
-    reportLatency (getProcessingLatencyInSamples());
+    // The plug-in clients call this before every block, on the audio thread: a factor the switch
+    // changes is left to the next block, which changes it with the same fades as any other change.
+    const bool backToRealTime = isNonRealtime() && ! offline;
+    juce::AudioProcessor::setNonRealtime (offline);
+    // A change begun offline waits for a drain no timer was asked to see through.
+    if (backToRealTime && oversamplingChangePending)
+        requestReconfiguration();
 }
 
 void VorlaneAudioProcessor::suspendChain (bool shouldSuspend)
@@ -575,19 +574,29 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     if (timerId != reconfigureTimerId)
         return;
 
+    // A block rendered offline may have seen the change through meanwhile.
+    if (! oversamplingChangePending && ! latencyChangePending)
+    {
+        drainWaitTicks = 0;
+        stopTimer (reconfigureTimerId);
+        return;
+    }
+
     // Let the muted input push what the chain still holds out to the host before
     // cutting it off, so the suspension is silent; a host that stopped calling gets a bound.
-    if (mutedSamples < getLatencySamples() + 1 && ++drainWaitTicks < maxDrainWaitTicks)
+    if (! chainHasDrained (silentInputSamples) && ++drainWaitTicks < maxDrainWaitTicks)
         return;
     drainWaitTicks = 0;
 
     suspendChain (true);
+    bool reconfigured = false;
     {
         const juce::ScopedLock rebuilding (rebuildLock);
         if (latencyChangePending)
         {
             reportLatency (getProcessingLatencyInSamples());
             latencyChangePending = false;
+            reconfigured = true;
             startTimer (resumeTimerId, 1);
         }
         if (oversamplingChangePending)
@@ -598,12 +607,24 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
             latencyChangePending = false;
             oversamplingChangePending = false;
             hasBeenPrepared = true;
+            reconfigured = true;
             startTimer (resumeTimerId, 2);
         }
     }
     stopTimer (reconfigureTimerId);
+    if (! reconfigured)
+    {
+        // Nothing left to fade back in: the input was never muted for this timer.
+        suspendChain (false);
+        return;
+    }
     if (! isTimerRunning (resumeTimerId) && ! isShuttingDown)
         startTimer (resumeTimerId, 1);
+}
+
+bool VorlaneAudioProcessor::chainHasDrained (int silentSamples) const
+{
+    return silentSamples > getLatencySamples();
 }
 
 //==============================================================================
@@ -679,12 +700,14 @@ bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer
     }
 
     sanitiseInput (buffer);
+    const int silentBeforeBlock = silentInputSamples;
     applyInputFades (buffer);
+    countSilentInput (buffer);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, buffer.getNumSamples());
 
     refreshLimiterMode();
-    handleOversamplingChange();
+    handleOversamplingChange (silentBeforeBlock);
     linkParametersToModules();
     handleLatencyChange();
     return true;
@@ -726,7 +749,6 @@ void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
         if (canScale && n > 0)
             buffer.applyGainRamp (0, n, 1.0f, 0.0f);
         inputMuted = true;
-        mutedSamples = -n;
     }
     if (fadeInRequested.exchange (false))
     {
@@ -734,7 +756,13 @@ void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
             buffer.applyGainRamp (0, n, 0.0f, 1.0f);
         inputMuted = false;
     }
-    mutedSamples = inputMuted ? mutedSamples + n : 0;
+}
+
+void VorlaneAudioProcessor::countSilentInput (const juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const bool silent = buffer.hasBeenCleared() || buffer.getMagnitude (0, n) == 0.0f;
+    silentInputSamples = silent ? std::min (drainedChain, silentInputSamples + n) : 0;
 }
 
 void VorlaneAudioProcessor::refreshLimiterMode()
@@ -754,26 +782,47 @@ void VorlaneAudioProcessor::refreshLimiterMode()
     }
 }
 
-void VorlaneAudioProcessor::handleOversamplingChange()
+void VorlaneAudioProcessor::handleOversamplingChange (int silentBeforeBlock)
 {
-    const int e = oversamplingExponentFromParameter();
-    if (e == exponentOf (oversamplingExponent))
-        return;
-
-    if (isNonRealtime())
+    if (! oversamplingChangePending)
     {
+        if (oversamplingExponentFromParameter() == exponentOf (oversamplingExponent))
+            return;
         matchGainHoldBlocks = matchGainHoldAfterChange();
-        const juce::ScopedLock rebuilding (rebuildLock);
-        rebuildChain (e);
-        reportLatency (getProcessingLatencyInSamples());
+        oversamplingChangePending = true;
+        if (! isNonRealtime())
+        {
+            fadeOutBeforeReconfiguring();
+            requestReconfiguration();
+            return;
+        }
+    }
+    if (isNonRealtime())
+        finishOfflineOversamplingChange (silentBeforeBlock);
+}
+
+// Offline the block rebuilds the chain itself, but as the timer does: only once the
+// faded-out input has drained from the old chain, so the rebuild happens in silence.
+void VorlaneAudioProcessor::finishOfflineOversamplingChange (int silentBeforeBlock)
+{
+    if (! chainHasDrained (silentBeforeBlock))
+    {
+        fadeOutBeforeReconfiguring();
         return;
     }
-    if (oversamplingChangePending)
+
+    const juce::ScopedLock rebuilding (rebuildLock);
+    if (! oversamplingChangePending.exchange (false))
         return;
-    matchGainHoldBlocks = matchGainHoldAfterChange();
-    oversamplingChangePending = true;
-    fadeOutBeforeReconfiguring();
-    requestReconfiguration();
+    // The parameter may have moved again, even back, while the chain drained.
+    const int e = oversamplingExponentFromParameter();
+    if (e != exponentOf (oversamplingExponent))
+    {
+        rebuildChain (e);
+        reportLatency (getProcessingLatencyInSamples());
+    }
+    if (inputMuted)
+        fadeInRequested = true;
 }
 
 void VorlaneAudioProcessor::handleLatencyChange()

@@ -197,9 +197,12 @@ private:
     bool handleHousekeeping (juce::AudioBuffer<float>& buffer);
     void sanitiseInput (juce::AudioBuffer<float>& buffer);
     void applyInputFades (juce::AudioBuffer<float>& buffer);
+    void countSilentInput (const juce::AudioBuffer<float>& buffer);
     int matchGainHoldAfterChange() const;
     void refreshLimiterMode();
-    void handleOversamplingChange();
+    void handleOversamplingChange (int silentBeforeBlock);
+    void finishOfflineOversamplingChange (int silentBeforeBlock);
+    bool chainHasDrained (int silentSamples) const;
     void handleLatencyChange();
     void measureInput (const juce::AudioBuffer<float>& buffer);
     void applyWidth (juce::AudioBuffer<float>& buffer);
@@ -225,8 +228,10 @@ private:
     void publishGainReduction (int hostChannels, int hostSamples);
     void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running);
 
-    // Samples of muted input since the fade-out ended (negative while it runs).
-    std::atomic<int> mutedSamples { 0 };
+    // Samples of silence the chain was fed since its last non-zero input: once they pass the
+    // latency, the chain has nothing left to output and can be rebuilt without a cut.
+    static constexpr int drainedChain = 1 << 30;
+    std::atomic<int> silentInputSamples { drainedChain };
     int drainWaitTicks = 0;
     static constexpr int maxDrainWaitTicks = 250;
 

@@ -230,11 +230,20 @@ TEST (ChainOversampling, MaximumOversamplingOfflineFollowsTheHostSwitch)
     driver.set ("oversampling", 1.0f);
     auto block = driver.silence (512);
     driver.process (block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
+    // The switch itself rebuilds nothing: the next block changes the factor, with its fades.
     driver.processor.setNonRealtime (true);
-    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 32u);
-    driver.processor.setNonRealtime (false);
     EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 2u);
+    driver.process (block);
+    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 32u);
+    EXPECT_EQ (driver.processor.getLatencySamples(), driver.processor.getProcessingLatencyInSamples());
+
+    driver.processor.setNonRealtime (false);
+    driver.process (block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 2u);
+    EXPECT_EQ (driver.processor.getLatencySamples(), driver.processor.getProcessingLatencyInSamples());
 }
 
 TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
