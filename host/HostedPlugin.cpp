@@ -183,8 +183,10 @@ bool HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio, const std::vector
             audio.copyFrom (c, start, block, c, 0, length);
         start += length;
 
+        // An audio thread waits for the next period even when it runs late, and that pause is
+        // when other threads get the plug-in's callback lock (a suspension waits for it).
         if (pacedByTheClock)
-            waitUntil (startMs + 1000.0 * start / preparedSampleRate);
+            waitUntil (juce::jmax (startMs + 1000.0 * start / preparedSampleRate, juce::Time::getMillisecondCounterHiRes() + 1.0));
     }
     return true;
 }
