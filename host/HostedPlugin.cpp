@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <lilv/lilv.h>
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
@@ -11,15 +13,36 @@ std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
     return {};
 }
 
+// The URIs of the plug-ins the bundle's own manifest declares, read in a world of its own:
+// JUCE's LV2 host also loads every LV2 folder of the system, so its list holds other plug-ins.
+juce::StringArray urisDeclaredIn (const juce::File& bundle)
+{
+    auto* world = lilv_world_new();
+    const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+
+    juce::StringArray uris;
+    const auto* plugins = lilv_world_get_all_plugins (world);
+    LILV_FOREACH (plugins, i, plugins)
+        uris.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i)))));
+
+    lilv_node_free (bundleUri);
+    lilv_world_free (world);
+    return uris;
+}
+
 juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format)
 {
     if (! bundle.hasFileExtension ("lv2"))
         return bundle.getFullPathName();
 
+    const auto uris = urisDeclaredIn (bundle);
+    if (uris.isEmpty())
+        return {};
     // JUCE's LV2 host ignores LV2_PATH: it finds plug-ins by URI on the search path it is given.
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true))
-        return uri;
-    return {};
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true);
+    return uris[0];
 }
 
 // JUCE's VST3 client numbers parameters by the hash of their ID.
@@ -43,12 +66,12 @@ void pumpMessages (int milliseconds)
 
 namespace
 {
-// Runs the message loop until the clock reaches the time, as a real-time host's
-// message thread runs while its audio thread waits for the next period.
-void waitUntil (double millisecondCounter)
+// An audio thread waits for its next period even when it runs late, and that pause is
+// when other threads get the plug-in's callback lock (a suspension waits for it).
+void waitForPeriod (double dueMillisecondCounter)
 {
-    for (double left; (left = millisecondCounter - juce::Time::getMillisecondCounterHiRes()) > 0.0;)
-        pumpMessages (juce::jmax (1, (int) left));
+    const double left = juce::jmax (1.0, dueMillisecondCounter - juce::Time::getMillisecondCounterHiRes());
+    juce::Thread::sleep ((int) std::ceil (left));
 }
 } // namespace
 
@@ -64,8 +87,10 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return {};
     }
 
+    const auto identifier = loadIdentifier (bundle, *format);
     juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, loadIdentifier (bundle, *format));
+    if (identifier.isNotEmpty())
+        format->findAllTypesForFile (found, identifier);
     if (found.isEmpty())
     {
         error = "no plug-in found in " + bundle.getFullPathName();
@@ -112,7 +137,7 @@ bool HostedPlugin::setParameterFromText (const juce::String& nameOrId, const juc
     return true;
 }
 
-bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline)
+bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool paced)
 {
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -126,9 +151,11 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, b
     plugin->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
     preparedSampleRate = sampleRate;
-    pacedByTheClock = ! offline;
-    // The plug-in resumes processing from a timer after preparation.
-    pumpMessages (50);
+    pacedByTheClock = paced && ! offline;
+    // The plug-in resumes processing from a timer after preparation; a real-time render starts
+    // at once, as a batch host does.
+    if (offline)
+        pumpMessages (50);
     return true;
 }
 
@@ -158,6 +185,21 @@ void HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio)
 
 bool HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error)
 {
+    if (plugin->isNonRealtime())
+        return processBlocks (audio, changes, error);
+
+    // In real time the blocks come from an audio thread of their own while this
+    // thread serves the plug-in's messages as a host's message thread does.
+    bool processed = false;
+    if (! juce::Thread::launch ([&] { processed = processBlocks (audio, changes, error); rendered.signal(); }))
+        return processBlocks (audio, changes, error);
+    while (! rendered.wait (0))
+        pumpMessages (1);
+    return processed;
+}
+
+bool HostedPlugin::processBlocks (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error)
+{
     auto pending = changes;
     std::stable_sort (pending.begin(), pending.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; });
     auto next = pending.cbegin();
@@ -183,10 +225,8 @@ bool HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio, const std::vector
             audio.copyFrom (c, start, block, c, 0, length);
         start += length;
 
-        // An audio thread waits for the next period even when it runs late, and that pause is
-        // when other threads get the plug-in's callback lock (a suspension waits for it).
         if (pacedByTheClock)
-            waitUntil (juce::jmax (startMs + 1000.0 * start / preparedSampleRate, juce::Time::getMillisecondCounterHiRes() + 1.0));
+            waitForPeriod (startMs + 1000.0 * start / preparedSampleRate);
     }
     return true;
 }
@@ -196,6 +236,8 @@ juce::var HostedPlugin::describe() const
     auto* info = new juce::DynamicObject();
     info->setProperty ("name", plugin->getName());
     info->setProperty ("format", plugin->getPluginDescription().pluginFormatName);
+    if (plugin->getPluginDescription().pluginFormatName == "LV2")
+        info->setProperty ("uri", plugin->getPluginDescription().fileOrIdentifier);
     info->setProperty ("latencySamples", plugin->getLatencySamples());
     info->setProperty ("inputChannels", plugin->getTotalNumInputChannels());
     info->setProperty ("outputChannels", plugin->getTotalNumOutputChannels());

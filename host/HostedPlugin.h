@@ -14,7 +14,7 @@ struct ParameterChange
 class HostedPlugin
 {
 public:
-    // Loads the first plug-in in the bundle; the bundle's extension picks the format.
+    // Loads the first plug-in the bundle itself declares; the bundle's extension picks the format.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
                                                juce::String& error);
 
@@ -26,18 +26,19 @@ public:
     // Sets a parameter from its text in plain units ("6", "Hot", "On").
     bool setParameterFromText (const juce::String& nameOrId, const juce::String& text, juce::String& error);
 
-    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline);
+    // In real time the blocks come back to back, as batch hosts send them, or paced by the clock.
+    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool paced = false);
 
     // Processes the whole buffer in blocks, removing the reported latency so
     // the output lines up with the input.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
-    // Processes the buffer in place in blocks, latency and all.
+    // Processes the buffer in place in blocks, latency and all; prepared for real time, on an
+    // audio thread of its own.
     void renderRaw (juce::AudioBuffer<float>& audio);
 
     // The same with parameter changes: a block starts at each change's frame and the change is
-    // sent with it, as hosts send automation. Prepared for real-time rendering, the blocks are
-    // paced by the clock with the message loop running between them.
+    // sent with it, as hosts send automation.
     bool renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
 
     juce::var describe() const;
@@ -45,10 +46,13 @@ public:
 private:
     explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
 
+    bool processBlocks (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     int preparedBlockSize = 0;
     double preparedSampleRate = 0.0;
     bool pacedByTheClock = false;
+    juce::WaitableEvent rendered;
 };
 
 // Lets the plug-in's message-thread timers run.

@@ -73,7 +73,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     startTimer (reconfigureTimerId, 1000);
     stopTimer (reconfigureTimerId);
 
-    suspendProcessing (true);
+    suspendChain (true);
     startTimer (resumeTimerId, 1);
 
     if (auto* settings = analytics.getSettings())
@@ -87,7 +87,7 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     isShuttingDown = true;
     stopTimer (reconfigureTimerId);
     stopTimer (resumeTimerId);
-    suspendProcessing (true);
+    suspendChain (true);
 
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
     {
@@ -547,6 +547,12 @@ void VorlaneAudioProcessor::setNonRealtime (bool offline) noexcept
         requestReconfiguration();
 }
 
+void VorlaneAudioProcessor::suspendChain (bool shouldSuspend)
+{
+    const juce::ScopedLock callback (getCallbackLock());
+    chainSuspended = shouldSuspend;
+}
+
 void VorlaneAudioProcessor::requestReconfiguration()
 {
     if (! isTimerRunning (reconfigureTimerId))
@@ -559,7 +565,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     {
         if (! isShuttingDown)
         {
-            suspendProcessing (false);
+            suspendChain (false);
             fadeInRequested = true;
         }
         stopTimer (resumeTimerId);
@@ -582,7 +588,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
         return;
     drainWaitTicks = 0;
 
-    suspendProcessing (true);
+    suspendChain (true);
     bool reconfigured = false;
     {
         const juce::ScopedLock rebuilding (rebuildLock);
@@ -609,7 +615,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     if (! reconfigured)
     {
         // Nothing left to fade back in: the input was never muted for this timer.
-        suspendProcessing (false);
+        suspendChain (false);
         return;
     }
     if (! isTimerRunning (resumeTimerId) && ! isShuttingDown)
@@ -635,6 +641,11 @@ bool VorlaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (chainSuspended)
+    {
+        buffer.clear();
+        return;
+    }
     juce::ScopedNoDenormals noDenormals;
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());

@@ -52,6 +52,11 @@ public:
 
     void timerCallback (int timerId) override;
 
+    // Set while the message thread reconfigures the chain; processBlock then returns silence.
+    // The processor keeps this flag of its own rather than the framework's, because JUCE's LV2
+    // wrapper passes the raw input on to its outputs while the framework's flag is set.
+    bool isChainSuspended() const noexcept { return chainSuspended; }
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Clears what the displays and match gain see; safe on any thread, takes no lock.
@@ -111,6 +116,7 @@ public:
     std::atomic<int> currentBlockSize { 0 };
     std::atomic<int> processChannels { 2 };
     std::atomic<bool> isShuttingDown { false };
+    std::atomic<bool> chainSuspended { false };
     std::atomic<bool> hasBeenPrepared { false };
     juce::dsp::ProcessSpec oversampledSpec { 48000.0, 0, 0 };
     juce::dsp::ProcessSpec baseSpec { 48000.0, 0, 0 };
@@ -183,6 +189,8 @@ private:
     void reportLatency (int latency);
     void rebuildChain (int exponent);
     void requestReconfiguration();
+    // Waits for a block in progress to finish, as the wrappers call processBlock under the callback lock.
+    void suspendChain (bool shouldSuspend);
     void fadeOutBeforeReconfiguring();
 
     void processChunk (juce::AudioBuffer<float>& buffer);

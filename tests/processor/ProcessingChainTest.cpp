@@ -273,7 +273,7 @@ TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
         for (int i = 0; i < 256; ++i, ++sampleIndex)
             for (int c = 0; c < 2; ++c)
                 block.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * sampleIndex / 48000.0));
-        if (p.isSuspended())
+        if (p.isChainSuspended())
             block.clear();
         else
             p.processBlock (block, midi);
@@ -289,7 +289,7 @@ TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
 
     EXPECT_EQ (p.oversampler->getOversamplingFactor(), 8u);
     EXPECT_EQ (p.getLatencySamples(), p.getProcessingLatencyInSamples());
-    EXPECT_FALSE (p.isSuspended());
+    EXPECT_FALSE (p.isChainSuspended());
     EXPECT_LT (largestStep, largestSineStep * 1.5f);
 }
 
