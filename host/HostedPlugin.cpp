@@ -66,12 +66,12 @@ void pumpMessages (int milliseconds)
 
 namespace
 {
-// An audio thread waits for its next period even when it runs late, and that pause is
-// when other threads get the plug-in's callback lock (a suspension waits for it).
-void waitForPeriod (double dueMillisecondCounter)
+// Runs the message loop until the clock reaches the time, as a real-time host's
+// message thread runs while its audio thread waits for the next period.
+void waitUntil (double millisecondCounter)
 {
-    const double left = juce::jmax (1.0, dueMillisecondCounter - juce::Time::getMillisecondCounterHiRes());
-    juce::Thread::sleep ((int) std::ceil (left));
+    for (double left; (left = millisecondCounter - juce::Time::getMillisecondCounterHiRes()) > 0.0;)
+        pumpMessages (juce::jmax (1, (int) left));
 }
 } // namespace
 
@@ -137,7 +137,7 @@ bool HostedPlugin::setParameterFromText (const juce::String& nameOrId, const juc
     return true;
 }
 
-bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool paced)
+bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool backToBack)
 {
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -151,10 +151,11 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, b
     plugin->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
     preparedSampleRate = sampleRate;
-    pacedByTheClock = paced && ! offline;
-    // The plug-in resumes processing from a timer after preparation; a real-time render starts
-    // at once, as a batch host does.
-    if (offline)
+    pacedByTheClock = ! offline && ! backToBack;
+    blocksBackToBack = ! offline && backToBack;
+    // The plug-in resumes processing from a timer after preparation; blocks fed back to back
+    // start at once, as a batch host's do.
+    if (! blocksBackToBack)
         pumpMessages (50);
     return true;
 }
@@ -185,11 +186,11 @@ void HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio)
 
 bool HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error)
 {
-    if (plugin->isNonRealtime())
+    if (! blocksBackToBack)
         return processBlocks (audio, changes, error);
 
-    // In real time the blocks come from an audio thread of their own while this
-    // thread serves the plug-in's messages as a host's message thread does.
+    // The blocks come from an audio thread of their own, back to back, while this thread
+    // serves the plug-in's messages as a host's message thread does.
     bool processed = false;
     if (! juce::Thread::launch ([&] { processed = processBlocks (audio, changes, error); rendered.signal(); }))
         return processBlocks (audio, changes, error);
@@ -225,8 +226,10 @@ bool HostedPlugin::processBlocks (juce::AudioBuffer<float>& audio, const std::ve
             audio.copyFrom (c, start, block, c, 0, length);
         start += length;
 
+        // An audio thread waits for its next period even when it runs late, and that pause is
+        // when other threads get the plug-in's callback lock (a suspension waits for it).
         if (pacedByTheClock)
-            waitForPeriod (startMs + 1000.0 * start / preparedSampleRate);
+            waitUntil (juce::jmax (startMs + 1000.0 * start / preparedSampleRate, juce::Time::getMillisecondCounterHiRes() + 1.0));
     }
     return true;
 }

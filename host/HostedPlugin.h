@@ -26,19 +26,20 @@ public:
     // Sets a parameter from its text in plain units ("6", "Hot", "On").
     bool setParameterFromText (const juce::String& nameOrId, const juce::String& text, juce::String& error);
 
-    // In real time the blocks come back to back, as batch hosts send them, or paced by the clock.
-    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool paced = false);
+    // In real time (not offline) the blocks are paced by the clock, or with backToBack fed from an
+    // audio thread of their own without pause, as batch hosts do.
+    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool backToBack = false);
 
     // Processes the whole buffer in blocks, removing the reported latency so
     // the output lines up with the input.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
-    // Processes the buffer in place in blocks, latency and all; prepared for real time, on an
-    // audio thread of its own.
+    // Processes the buffer in place in blocks, latency and all.
     void renderRaw (juce::AudioBuffer<float>& audio);
 
     // The same with parameter changes: a block starts at each change's frame and the change is
-    // sent with it, as hosts send automation.
+    // sent with it, as hosts send automation. Prepared for real-time rendering, the blocks are
+    // paced by the clock with the message loop running between them, or fed back to back.
     bool renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
 
     juce::var describe() const;
@@ -52,6 +53,7 @@ private:
     int preparedBlockSize = 0;
     double preparedSampleRate = 0.0;
     bool pacedByTheClock = false;
+    bool blocksBackToBack = false;
     juce::WaitableEvent rendered;
 };
 

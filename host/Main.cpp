@@ -8,18 +8,17 @@ namespace
 constexpr const char* usage =
     "usage:\n"
     "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
-    "  brisolt-host render <bundle> <input.wav> <output.wav> [--realtime [--paced]] [--unaligned] [--block N]\n"
+    "  brisolt-host render <bundle> <input.wav> <output.wav> [--realtime [--back-to-back]] [--raw] [--block N]\n"
     "                      [parameter=value ...] [--at FRAME parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
     "  brisolt-host state <bundle> [--save FILE] [parameter=value ...]\n"
     "  brisolt-host batch <file>   (one command's arguments a line, all run in this process)\n"
     "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n"
-    "--realtime tells the plug-in it renders in real time (free-wheeling off) and feeds it the\n"
-    "blocks back to back from the start, as batch hosts do; with --paced they come when the clock\n"
-    "says, as a playing host's do; --unaligned writes the output latency and all and prints the\n"
-    "latency the plug-in reported at the end; --at sets a parameter when the render reaches the\n"
-    "input frame, in a block that starts there.\n";
+    "--at sets a parameter when the render reaches the input frame, in a block that starts there;\n"
+    "--realtime paces the blocks by the clock instead of rendering offline, with --back-to-back it\n"
+    "feeds them from an audio thread without pause, as batch hosts do; --raw keeps the\n"
+    "plug-in's latency in the output and prints the latency the host was last told.\n";
 
 juce::File fileArg (const juce::String& path)
 {
@@ -31,9 +30,6 @@ int fail (const juce::String& message)
     std::cerr << "brisolt-host: " << message << std::endl;
     return 1;
 }
-
-// Options that take no value.
-const juce::StringArray flags { "--realtime", "--unaligned" };
 
 double option (const juce::StringArray& args, const juce::String& name, double fallback)
 {
@@ -105,8 +101,7 @@ bool applyParameters (HostedPlugin& plugin, const juce::StringArray& args, int f
     {
         if (args[i].startsWith ("--"))
         {
-            if (! flags.contains (args[i]))
-                ++i;
+            ++i;
             continue;
         }
         const auto name = args[i].upToFirstOccurrenceOf ("=", false, false);
@@ -125,8 +120,8 @@ bool applyParameters (HostedPlugin& plugin, const juce::StringArray& args, int f
 struct RenderOptions
 {
     bool realTime = false;
-    bool paced = false;
-    bool unaligned = false;
+    bool backToBack = false;
+    bool raw = false;
     int block = 512;
     juce::StringArray settings;
     std::vector<ParameterChange> changes;
@@ -147,10 +142,10 @@ bool parseRenderOptions (const juce::StringArray& args, int first, RenderOptions
     {
         if (args[i] == "--realtime")
             options.realTime = true;
-        else if (args[i] == "--paced")
-            options.paced = true;
-        else if (args[i] == "--unaligned")
-            options.unaligned = true;
+        else if (args[i] == "--back-to-back")
+            options.backToBack = true;
+        else if (args[i] == "--raw")
+            options.raw = true;
         else if (args[i] == "--block" && i + 1 < args.size() && args[i + 1].getIntValue() > 0)
             options.block = args[++i].getIntValue();
         else if (args[i] == "--at" && i + 2 < args.size())
@@ -193,36 +188,33 @@ int render (const juce::StringArray& args)
     auto plugin = HostedPlugin::load (fileArg (args[1]), rate, options.block, error);
     if (plugin == nullptr)
         return fail (error);
-    if (! plugin->prepare (input.getNumChannels(), rate, options.block, ! options.realTime, options.paced))
+    if (! plugin->prepare (input.getNumChannels(), rate, options.block, ! options.realTime, options.backToBack))
         return fail ("the plug-in refused the file's channel count");
 
     if (! applyParameters (*plugin, options.settings, 0, error))
         return fail (error);
 
     juce::AudioBuffer<float> output;
-    if (options.unaligned)
+    if (options.raw)
     {
         output.makeCopyOf (input);
         if (! plugin->renderRaw (output, options.changes, error))
             return fail (error);
+        // Hosts learn a new latency through a message.
+        pumpMessages (20);
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("output", fileArg (args[3]).getFullPathName());
+        result->setProperty ("reportedLatency", plugin->instance().getLatencySamples());
+        std::cout << juce::JSON::toString (juce::var (result), true) << std::endl;
     }
     else if (options.changes.empty())
         output = plugin->render (input);
     else
-        return fail ("--at needs --unaligned: the latency may change during the render");
-    // Hosts learn a new latency through a message.
-    pumpMessages (options.realTime ? 100 : 20);
-    const int reportedLatency = plugin->instance().getLatencySamples();
+        return fail ("--at needs --raw: the latency may change during the render");
+
     plugin->instance().releaseResources();
     if (! writeWav (fileArg (args[3]), output, rate))
         return fail ("cannot write " + args[3]);
-    if (options.unaligned)
-    {
-        auto* result = new juce::DynamicObject();
-        result->setProperty ("output", fileArg (args[3]).getFullPathName());
-        result->setProperty ("latencySamples", reportedLatency);
-        std::cout << juce::JSON::toString (juce::var (result), true) << std::endl;
-    }
     return 0;
 }
 

@@ -128,10 +128,10 @@ protected:
         job.steady = steady;
         job.output = directory.getChildFile ("out" + juce::String ((int) jobs.size()) + ".wav");
         job.arguments = { "render", juce::String (p.bundle).quoted(), input.getFullPathName().quoted(),
-                          job.output.getFullPathName().quoted(), "--unaligned" };
+                          job.output.getFullPathName().quoted(), "--raw" };
         // The steady references render offline whatever the run, where nothing can disturb them.
         if (p.realTime && ! steady)
-            job.arguments.addArray ({ "--realtime", "--paced" });
+            job.arguments.add ("--realtime");
         jobs.push_back (job);
         return jobs.back();
     }
@@ -158,7 +158,7 @@ protected:
             if (line.startsWith ("{"))
             {
                 const auto result = juce::JSON::parse (line);
-                latencies[result["output"].toString()] = (int) result["latencySamples"];
+                latencies[result["output"].toString()] = (int) result["reportedLatency"];
             }
         return latencies;
     }

@@ -35,8 +35,9 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     juce::AudioBuffer<float> audio;
     if (reader != nullptr)
     {
@@ -53,11 +54,11 @@ Render renderInRealTimeMode (const juce::String& bundle, const juce::AudioBuffer
     if (! writeWav (in.getFile(), input))
         return render;
     juce::StringArray args { BRISOLT_HOST_PROGRAM, "render", bundle, in.getFile().getFullPathName(),
-                             out.getFile().getFullPathName(), "--realtime", "--unaligned" };
+                             out.getFile().getFullPathName(), "--realtime", "--back-to-back", "--raw" };
     args.addArray (parameters);
     const auto run = runProgram (args);
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    render.reportedLatency = (int) juce::JSON::parse (run.output.fromLastOccurrenceOf ("{", true, false))["latencySamples"];
+    render.reportedLatency = (int) juce::JSON::parse (run.output.fromLastOccurrenceOf ("{", true, false))["reportedLatency"];
     render.output = readWav (out.getFile());
     return render;
 }

@@ -39,8 +39,8 @@ void setParameter (VorlaneAudioProcessor& processor, const char* id, float plain
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
-// A block as the plug-in clients hand it over, the message thread serviced between
-// blocks as it runs beside a real-time audio thread.
+// A block as the plug-in clients hand it over: skipped (silent) while suspended,
+// the message thread serviced between blocks as it runs beside a real-time audio thread.
 void renderBlock (VorlaneAudioProcessor& processor, bool offline, juce::int64 firstFrame, std::vector<float>& out)
 {
     juce::AudioBuffer<float> block (2, blockSize);
@@ -49,7 +49,10 @@ void renderBlock (VorlaneAudioProcessor& processor, bool offline, juce::int64 fi
             block.setSample (c, i, sineAt (firstFrame + i));
     processor.setNonRealtime (offline);
     juce::MidiBuffer midi;
-    processor.processBlock (block, midi);
+    if (processor.isChainSuspended())
+        block.clear();
+    else
+        processor.processBlock (block, midi);
     out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
     if (! offline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
