@@ -226,8 +226,10 @@ bool HostedPlugin::processBlocks (juce::AudioBuffer<float>& audio, const std::ve
             audio.copyFrom (c, start, block, c, 0, length);
         start += length;
 
+        // An audio thread waits for its next period even when it runs late, and that pause is
+        // when other threads get the plug-in's callback lock (a suspension waits for it).
         if (pacedByTheClock)
-            waitUntil (startMs + 1000.0 * start / preparedSampleRate);
+            waitUntil (juce::jmax (startMs + 1000.0 * start / preparedSampleRate, juce::Time::getMillisecondCounterHiRes() + 1.0));
     }
     return true;
 }
