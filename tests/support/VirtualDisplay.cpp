@@ -23,6 +23,19 @@ namespace
 {
 constexpr int startTimeoutMs = 15000;
 
+// runOnVirtualDisplay hands its display to the child in this variable, not in DISPLAY.
+constexpr const char* childDisplayVariable = "BRISOLT_TEST_DISPLAY";
+
+// Set before main: a test process talks to the display made for it, or to none. Left alone, the
+// framework would fall back to ":0", which may be a display another test started and then stops,
+// taking this process down with it.
+[[maybe_unused]] const bool displayChosen = []
+{
+    const auto* own = std::getenv (childDisplayVariable);
+    setenv ("DISPLAY", own != nullptr ? own : ":none", 1);
+    return true;
+}();
+
 // Spawns a program found on PATH; its output goes to /dev/null, except that it may keep
 // one descriptor of ours as descriptor 3.
 pid_t spawn (const std::vector<std::string>& arguments, char** environment, int descriptorAsThree = -1)
@@ -102,22 +115,16 @@ bool readDisplayNumber (int descriptor, pid_t& server, juce::String& number)
     return false;
 }
 
-struct ScopedDisplayVariable
+struct ScopedChildDisplay
 {
-    explicit ScopedDisplayVariable (const juce::String& display)
+    explicit ScopedChildDisplay (const juce::String& display)
     {
-        if (const auto* old = std::getenv ("DISPLAY"))
-            previous = old;
-        setenv ("DISPLAY", display.toRawUTF8(), 1);
+        setenv (childDisplayVariable, display.toRawUTF8(), 1);
     }
-    ~ScopedDisplayVariable()
+    ~ScopedChildDisplay()
     {
-        if (previous.empty())
-            unsetenv ("DISPLAY");
-        else
-            setenv ("DISPLAY", previous.c_str(), 1);
+        unsetenv (childDisplayVariable);
     }
-    std::string previous;
 };
 } // namespace
 
@@ -195,7 +202,7 @@ void runOnVirtualDisplay (const juce::String& testName)
     juce::String error;
     ASSERT_TRUE (display.start (error)) << error;
 
-    const ScopedDisplayVariable variable (display.name());
+    const ScopedChildDisplay variable (display.name());
     const auto run = runTestInChildProcess (testName);
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << "the child ran no test:\n" << run.output;

@@ -32,6 +32,8 @@ private:
 
 // Runs one disabled test of this binary in a process of its own whose DISPLAY is a fresh
 // VirtualDisplay, and fails the calling test when the display cannot start or the child fails.
+// Every other test process has no display at all (DISPLAY is set to none before main), so a
+// headless test never talks to a server that some other test started.
 void runOnVirtualDisplay (const juce::String& testName);
 
 // A test that needs real windows. Its body runs in a child process on a display of its own;
