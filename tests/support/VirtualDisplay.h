@@ -19,6 +19,10 @@ public:
     // ":N" once started.
     juce::String name() const { return displayName; }
 
+    // Process ids of Xvfb and openbox while they run, else -1.
+    pid_t serverProcess() const { return serverPid; }
+    pid_t windowManagerProcess() const { return windowManagerPid; }
+
 private:
     void stop();
 

@@ -8,6 +8,8 @@
 #include "support/UiSnapshot.h"
 #include "support/VirtualDisplay.h"
 
+#include <signal.h>
+
 namespace
 {
 // Draws one solid picture at a fixed rectangle, part of it outside its own bounds.
@@ -126,18 +128,22 @@ TEST (GestureRecorderTest, FailsOnABeginInsideOneAndOnAnOpenGesture)
     parameter->endChangeGesture();
 }
 
-TEST (VirtualDisplayTest, StartsAServerOfItsOwnAndStopsIt)
+TEST (VirtualDisplayTest, StartsBothProgramsAndStopsThemByTheirIds)
 {
-    juce::File socket;
+    pid_t server = -1, windowManager = -1;
     {
         VirtualDisplay display;
         juce::String error;
         ASSERT_TRUE (display.start (error)) << error;
-        ASSERT_TRUE (display.name().startsWith (":"));
-        socket = juce::File ("/tmp/.X11-unix/X" + display.name().substring (1));
-        EXPECT_TRUE (socket.exists()) << socket.getFullPathName();
+        EXPECT_TRUE (display.name().startsWith (":"));
+        server = display.serverProcess();
+        windowManager = display.windowManagerProcess();
+        EXPECT_EQ (::kill (server, 0), 0);
+        EXPECT_EQ (::kill (windowManager, 0), 0);
     }
-    EXPECT_FALSE (socket.exists()) << "the server outlived its display";
+    // Stopped and reaped: neither id names a process any more, not even a zombie.
+    EXPECT_EQ (::kill (server, 0), -1);
+    EXPECT_EQ (::kill (windowManager, 0), -1);
 }
 
 TEST (VirtualDisplayTest, AMissingServerIsAnErrorNotASkip)
