@@ -1,0 +1,96 @@
+#include "support/TestWindow.h"
+
+TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> contentBounds, int width, int height)
+    : content (contentToShow), clock (juce::Time::currentTimeMillis())
+{
+    host.setOpaque (true);
+    host.setBounds (40, 40, width, height);
+    host.addAndMakeVisible (content);
+    content.setBounds (contentBounds);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    host.toFront (true);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! host.isShowing() && juce::Time::getMillisecondCounter() < deadline)
+        dispatchMessages (10);
+    dispatchMessages (50);
+}
+
+TestWindow::~TestWindow()
+{
+    host.removeChildComponent (&content);
+    host.removeFromDesktop();
+}
+
+juce::ComponentPeer& TestWindow::peer()
+{
+    auto* windowPeer = host.getPeer();
+    jassert (windowPeer != nullptr);
+    return *windowPeer;
+}
+
+void TestWindow::send (juce::Point<float> position, juce::ModifierKeys modifiers, juce::int64 time)
+{
+    // The framework asks the display where the pointer is (hover and containment during drags),
+    // so the real pointer goes where the event says.
+    juce::Desktop::setMousePosition (host.localPointToGlobal (position.roundToInt()));
+    juce::ModifierKeys::currentModifiers = modifiers;
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             time);
+}
+
+void TestWindow::move (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    send (position, modifiers.withoutMouseButtons(), clock += 10);
+}
+
+void TestWindow::press (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    clock += 1000;
+    send (position, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), clock);
+}
+
+void TestWindow::drag (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    send (position, modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), clock += 10);
+}
+
+void TestWindow::release (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    // As from a real display: the motion to the release point comes before the release,
+    // which the framework handles at the last position it saw.
+    drag (position, modifiers);
+    send (position, modifiers.withoutMouseButtons(), clock += 10);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
+void TestWindow::click (juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    move (position, modifiers);
+    press (position, modifiers);
+    release (position, modifiers);
+}
+
+bool TestWindow::focus (juce::Component& component)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! component.hasKeyboardFocus (false) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        host.toFront (true);
+        component.grabKeyboardFocus();
+        dispatchMessages (20);
+    }
+    return component.hasKeyboardFocus (false);
+}
+
+bool TestWindow::pressKey (const juce::KeyPress& key)
+{
+    return peer().handleKeyPress (key);
+}
+
+void TestWindow::dispatchMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
