@@ -11,7 +11,7 @@ constexpr const char* fixedImageResources[SharedGuiImages::numFixedImages] = {
     "meter_track_default_png",        "meter_track_alternate_png",     "logo_default_png",
     "logo_default_bypassed_png",      "logo_alternate_png",            "logo_alternate_bypassed_png",
     "icon_info_png",                  "icon_settings_png",             "icon_settings_lit_png",
-    "icon_tooltips_off_png",          "icon_tooltips_on_png",          "icon_colour_switch_png",
+    "icon_tooltips_on_png",           "icon_tooltips_off_png",          "icon_colour_switch_png",
     "icon_bypass_off_png",            "icon_bypass_on_png",            "icon_preset_menu_png",
     "mode_arrow_left_png",            "mode_arrow_right_png",          "mode_clean_selected_png",
     "mode_clean_unselected_png",      "mode_open_selected_png",        "mode_open_unselected_png",

@@ -105,3 +105,31 @@ TEST (SharedGuiImages, MissingResourceGivesANullImage)
     EXPECT_TRUE (SharedGuiImages::decodeResource ("no_such_resource_png").isNull());
     EXPECT_TRUE (SharedGuiImages::decodeResource ("").isNull());
 }
+
+namespace
+{
+// Opaque, bright pixels: the lit parts of an icon.
+int litPixels (const juce::Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (pixel.getAlpha() > 200 && pixel.getBrightness() > 0.85f)
+                ++count;
+        }
+    return count;
+}
+} // namespace
+
+TEST (SharedGuiImages, TooltipsSlotFifteenIsTheLitIconAndSixteenTheUnlitOne)
+{
+    VorlaneAudioProcessor processor;
+    const auto& on = processor.uiImages[15];
+    const auto& off = processor.uiImages[16];
+    ASSERT_TRUE (on.isValid());
+    ASSERT_TRUE (off.isValid());
+    EXPECT_GT (litPixels (on), 100);
+    EXPECT_EQ (litPixels (off), 0);
+}

@@ -32,6 +32,9 @@ juce::ComponentPeer& TestWindow::peer()
 
 void TestWindow::send (juce::Point<float> position, juce::ModifierKeys modifiers, juce::int64 time)
 {
+    // The framework asks the display where the pointer is (hover and containment during drags),
+    // so the real pointer goes where the event says.
+    juce::Desktop::setMousePosition (host.localPointToGlobal (position.roundToInt()));
     juce::ModifierKeys::currentModifiers = modifiers;
     peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -56,6 +59,9 @@ void TestWindow::drag (juce::Point<float> position, juce::ModifierKeys modifiers
 
 void TestWindow::release (juce::Point<float> position, juce::ModifierKeys modifiers)
 {
+    // As from a real display: the motion to the release point comes before the release,
+    // which the framework handles at the last position it saw.
+    drag (position, modifiers);
     send (position, modifiers.withoutMouseButtons(), clock += 10);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }

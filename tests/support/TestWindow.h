@@ -4,7 +4,8 @@
 
 // A real desktop window (needs a display: see WINDOW_TEST) holding one component at a position.
 // Mouse and key events go in through the window's peer, so the framework's own drag, click,
-// hover and containment logic runs as it does for a person. Positions are window coordinates.
+// hover and containment logic runs as it does for a person; the display's pointer is moved along,
+// since the framework reads it for hover during drags. Positions are window coordinates.
 //
 //   TestWindow window (button, { 10, 10, 32, 32 });
 //   window.click ({ 20, 20 }, juce::ModifierKeys::ctrlModifier);
@@ -22,6 +23,7 @@ public:
     void move (juce::Point<float> position, juce::ModifierKeys modifiers = {});
     void press (juce::Point<float> position, juce::ModifierKeys modifiers = {});
     void drag (juce::Point<float> position, juce::ModifierKeys modifiers = {});
+    // Moves there with the button held (a drag only if that is 4 px or more away), then releases.
     void release (juce::Point<float> position, juce::ModifierKeys modifiers = {});
     // Move there, press and release without moving.
     void click (juce::Point<float> position, juce::ModifierKeys modifiers = {});

@@ -126,6 +126,32 @@ TEST (GestureRecorderTest, FailsOnABeginInsideOneAndOnAnOpenGesture)
     parameter->endChangeGesture();
 }
 
+TEST (VirtualDisplayTest, StartsAServerOfItsOwnAndStopsIt)
+{
+    juce::File socket;
+    {
+        VirtualDisplay display;
+        juce::String error;
+        ASSERT_TRUE (display.start (error)) << error;
+        ASSERT_TRUE (display.name().startsWith (":"));
+        socket = juce::File ("/tmp/.X11-unix/X" + display.name().substring (1));
+        EXPECT_TRUE (socket.exists()) << socket.getFullPathName();
+    }
+    EXPECT_FALSE (socket.exists()) << "the server outlived its display";
+}
+
+TEST (VirtualDisplayTest, AMissingServerIsAnErrorNotASkip)
+{
+    const juce::String path (std::getenv ("PATH"));
+    setenv ("PATH", "/nonexistent", 1);
+    VirtualDisplay display;
+    juce::String error;
+    const auto started = display.start (error);
+    setenv ("PATH", path.toRawUTF8(), 1);
+    EXPECT_FALSE (started);
+    EXPECT_TRUE (error.contains ("Xvfb")) << error;
+}
+
 // The window helpers drive the framework's own mouse and key handling through the peer.
 WINDOW_TEST (TestWindowPeer, ClicksAndKeysReachAFrameworkButton)
 {

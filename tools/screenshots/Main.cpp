@@ -36,12 +36,13 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (argv[i]);
 
+    auto unknown = wanted;
     int failures = 0;
     for (const auto& sheet : ScreenshotSheets::all())
     {
         if (! wanted.isEmpty() && ! wanted.contains (sheet.name))
             continue;
-        wanted.removeString (sheet.name);
+        unknown.removeString (sheet.name);
         const auto file = directory.getChildFile (sheet.name + ".png");
         if (write (sheet.draw(), file))
             std::cout << file.getFullPathName() << "\n";
@@ -51,9 +52,9 @@ int main (int argc, char** argv)
             ++failures;
         }
     }
-    for (const auto& unknown : wanted)
+    for (const auto& name : unknown)
     {
-        std::cerr << "no sheet named " << unknown << "\n";
+        std::cerr << "no sheet named " << name << "\n";
         ++failures;
     }
     return failures == 0 ? 0 : 1;

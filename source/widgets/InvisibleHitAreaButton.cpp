@@ -1,0 +1,5 @@
+#include "widgets/InvisibleHitAreaButton.h"
+
+InvisibleHitAreaButton::InvisibleHitAreaButton() : juce::Button (juce::String()) {}
+
+InvisibleHitAreaButton::~InvisibleHitAreaButton() = default;
