@@ -130,7 +130,9 @@ void PanelArt::paintAlternateInlay (juce::Graphics& g, juce::Rectangle<int> area
 void PanelArt::paintVersionPopUp (juce::Graphics& g, juce::Rectangle<int> area, const ArtFonts& fonts)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.62f));
-    const auto card = juce::Rectangle<float> (1400.0f, 760.0f).withCentre (area.toFloat().getCentre());
+    // The card reaches past both version lines the pop-up draws at design y 421 (x 162 to 664), so they
+    // sit on its calm lower part, clear of its edge and of the printed names.
+    const juce::Rectangle<float> card ((float) area.getX() + 560.0f, (float) area.getY() + 760.0f, 2160.0f, 1100.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff24262b), card.getTopLeft(), juce::Colour (0xff111215),
                                              card.getBottomLeft(), false));
     g.fillRoundedRectangle (card, 48.0f);
