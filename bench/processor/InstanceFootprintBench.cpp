@@ -1,12 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "processor/PluginProcessor.h"
 
 // What an instance costs before and when its window opens: the time of each
 // step, the process's resident memory after it (rss_MiB) and its high-water mark
-// (peak_rss_MiB, for the whole run so far).
+// (peak_rss_MiB, for the whole run so far), and the CPU an idle instance uses.
 namespace
 {
 double statusMiB (const char* field)
@@ -22,6 +23,13 @@ void reportMemory (benchmark::State& state)
 {
     state.counters["rss_MiB"] = statusMiB ("VmRSS:");
     state.counters["peak_rss_MiB"] = statusMiB ("VmHWM:");
+}
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
 juce::MemoryBlock stateWithAlternateTheme()
@@ -85,3 +93,51 @@ static void BM_FirstEditorCreation (benchmark::State& state)
     }
 }
 BENCHMARK (BM_FirstEditorCreation)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+
+juce::StringArray threadsOfThisProcess()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+    return ids;
+}
+
+// Nanoseconds the threads have run, from the scheduler's own accounting.
+double cpuSecondsOf (const juce::StringArray& threadIds)
+{
+    double total = 0.0;
+    for (const auto& id : threadIds)
+    {
+        std::ifstream schedstat ("/proc/self/task/" + id.toStdString() + "/schedstat");
+        double nanoseconds = 0.0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds * 1.0e-9;
+    }
+    return total;
+}
+
+// An activated instance that receives no audio, over ten seconds, as a share of one
+// core: meter_threads_percent for the meters' threads (started by the preparation),
+// cpu_percent for the whole process (the framework's own threads among it).
+static void BM_IdleInstanceCpu (benchmark::State& state)
+{
+    VorlaneAudioProcessor processor;
+    const auto before = threadsOfThisProcess();
+    processor.prepareToPlay (48000.0, 512);
+    juce::StringArray startedByPreparing;
+    for (const auto& id : threadsOfThisProcess())
+        if (! before.contains (id))
+            startedByPreparing.add (id);
+    juce::Thread::sleep (200);
+    for (auto _ : state)
+    {
+        const double processBefore = processCpuSeconds();
+        const double metersBefore = cpuSecondsOf (startedByPreparing);
+        juce::Thread::sleep (10000);
+        state.counters["cpu_percent"] = 100.0 * (processCpuSeconds() - processBefore) / 10.0;
+        state.counters["meter_threads_percent"] = 100.0 * (cpuSecondsOf (startedByPreparing) - metersBefore) / 10.0;
+        state.counters["meter_threads"] = startedByPreparing.size();
+    }
+    processor.releaseResources();
+}
+BENCHMARK (BM_IdleInstanceCpu)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
