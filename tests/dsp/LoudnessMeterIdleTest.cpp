@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "LoudnessTestSignals.h"
 #include "dsp/LoudnessMeter.h"
@@ -72,6 +73,8 @@ protected:
     void SetUp() override
     {
         meter.prepare (rate, 2, block);
+        // A sanitizer starts a helper thread with the first thread made; not ours to count.
+        std::thread ([] {}).join();
         const auto before = threadsOfThisProcess();
         meter.startThread();
         for (const auto& id : threadsOfThisProcess())
