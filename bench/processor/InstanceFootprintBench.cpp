@@ -75,7 +75,20 @@ static void BM_StateRestore (benchmark::State& state)
 }
 BENCHMARK (BM_StateRestore)->Unit (benchmark::kMillisecond)->Iterations (10);
 
-// The first window of a process, until every image it shows is decoded.
+bool showsOnlyDecodedImages (const VorlaneAudioProcessor& processor)
+{
+    for (int slot = 0; slot < SharedGuiImages::numFixedImages; ++slot)
+        if (slot != 38 && ! SharedGuiImages::isDecoded (processor.uiImages[slot]))
+            return false;
+    for (const auto* image : { &processor.knobSpriteSheet, &processor.knobLightsSheet, &processor.backgroundImage,
+                               &processor.glimmetFrames })
+        if (! SharedGuiImages::isDecoded (*image))
+            return false;
+    return true;
+}
+
+// The first window of a process, until every image is decoded: shown_ms until the
+// ones it shows when it opens are (all but the version pop-up's picture).
 static void BM_FirstEditorCreation (benchmark::State& state)
 {
     for (auto _ : state)
@@ -83,7 +96,11 @@ static void BM_FirstEditorCreation (benchmark::State& state)
         state.PauseTiming();
         auto processor = std::make_unique<VorlaneAudioProcessor>();
         state.ResumeTiming();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        while (! showsOnlyDecodedImages (*processor))
+            juce::Thread::sleep (1);
+        state.counters["shown_ms"] = juce::Time::getMillisecondCounterHiRes() - started;
         processor->sharedImages->waitForDecodeAhead (60000);
         state.PauseTiming();
         reportMemory (state);

@@ -112,6 +112,9 @@ int numPixels (const juce::Image& image)
     return image.getWidth() * image.getHeight();
 }
 
+// Shown only when asked for, so decoded after everything a window shows when it opens.
+constexpr int versionPopupSlot = 38;
+
 // Enough threads that the largest pictures decode side by side, leaving a core to the host.
 int decodeThreadCount()
 {
@@ -123,9 +126,11 @@ void SharedGuiImages::decodeAhead (bool alternate)
 {
     auto wanted = themeSetImages (getThemeImages (alternate));
     wanted.addArray (static_cast<const juce::Image*> (images), (int) numFixedImages);
+    wanted.removeFirstMatchingValue (images[versionPopupSlot]);
     // Largest first, so the longest decodes run side by side rather than last.
     std::stable_sort (wanted.begin(), wanted.end(),
                       [] (const juce::Image& a, const juce::Image& b) { return numPixels (a) > numPixels (b); });
+    wanted.add (images[versionPopupSlot]);
 
     const juce::ScopedLock scope (lock);
     if (decodeQueue == nullptr)

@@ -30,8 +30,9 @@ public:
     bool isThemeLoaded (bool alternate) const;
 
     // Message thread, when a window is made: decodes the fixed images and the theme's set on
-    // worker threads, largest first, and returns at once. What is drawn before its turn is
-    // decoded by the drawing thread (or waited for, if a worker has begun it).
+    // worker threads, largest first (the version pop-up's picture last), and returns at once.
+    // What is drawn before its turn is decoded by the drawing thread (or waited for, if a
+    // worker has begun it).
     void decodeAhead (bool alternate);
     // True once everything decodeAhead asked for is decoded; false when the time ran out.
     bool waitForDecodeAhead (int timeoutMs);
