@@ -16,11 +16,12 @@ void AudioRingBuffer::setSize (int numChannels, int capacity)
     resizing.store (false);
 }
 
-bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block)
+bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block, Fill* fillAfterPush)
 {
     pushing.store (true);
     const int numFrames = (int) block.getNumSamples();
-    const bool fits = ! resizing.load() && fifo.getFreeSpace() >= numFrames;
+    const bool stable = ! resizing.load();
+    const bool fits = stable && fifo.getFreeSpace() >= numFrames;
     if (fits)
     {
         int start1, size1, start2, size2;
@@ -29,6 +30,8 @@ bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block)
         writeRegion (block, size1, start2, size2);
         fifo.finishedWrite (size1 + size2);
     }
+    if (fillAfterPush != nullptr)
+        *fillAfterPush = stable ? Fill { fifo.getNumReady(), getCapacity() } : Fill {};
     pushing.store (false);
     return fits;
 }

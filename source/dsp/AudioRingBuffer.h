@@ -16,9 +16,17 @@ public:
     // while the consumer pops.
     void setSize (int numChannels, int capacity);
 
+    // How full the ring was right after a push, read by the push itself so that a
+    // resize meanwhile cannot tear it (both 0 when the push was dropped during one).
+    struct Fill
+    {
+        int ready = 0;
+        int capacity = 0;
+    };
+
     // Producer. Copies the block's channels (missing ones as silence); false
     // when the block was dropped for want of room.
-    bool push (const juce::dsp::AudioBlock<const float>& block);
+    bool push (const juce::dsp::AudioBlock<const float>& block, Fill* fillAfterPush = nullptr);
 
     // Consumer.
     int getNumReady() const noexcept { return fifo.getNumReady(); }

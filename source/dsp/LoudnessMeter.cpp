@@ -11,6 +11,28 @@ constexpr float noValue = -300.0f;
 constexpr float lowestPublished = -100.0f;
 // Room for a few blocks on top of ringSeconds, whatever the block size.
 constexpr int ringBlocks = 4;
+// Passes that changed nothing before the thread sleeps until audio arrives.
+constexpr int calmPassesBeforeSleeping = 2;
+// Below about -120 dBFS, even at the K-weighting's largest gain, the short-term value
+// stays under the lowest published loudness and no block passes the absolute gate.
+constexpr float quietLevel = 1.0f / (1 << 20);
+
+bool isQuiet (const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (block.getChannelPointer (channel),
+                                                                       (int) block.getNumSamples());
+        if (! (range.getStart() > -quietLevel && range.getEnd() < quietLevel))
+            return false;
+    }
+    return true;
+}
+
+bool isQuiet (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return isQuiet (juce::dsp::AudioBlock<const float> (buffer));
+}
 
 float publishable (float loudness)
 {
@@ -32,11 +54,13 @@ void replaceNaNsByZero (juce::AudioBuffer<float>& buffer)
 LoudnessMeter::LoudnessMeter() : juce::Thread ("Loudness Meter Thread")
 {
     meter.prepareToPlay (44100.0, 2, 512, 20);
+    addListener (this);
 }
 
 LoudnessMeter::~LoudnessMeter()
 {
     finishThread (*this, destructionWaitMs);
+    removeListener (this);
 }
 
 void LoudnessMeter::prepare (double newSampleRate, int newNumChannels, int newBlockSize, int newExpectedRequestRate)
@@ -49,6 +73,7 @@ void LoudnessMeter::prepare (double newSampleRate, int newNumChannels, int newBl
 
     if (newNumChannels != readBuffer.getNumChannels())
         readBuffer.setSize (newNumChannels, newBlockSize);
+    chunkFrames = readBuffer.getNumSamples();
 
     const int largestWrite = std::max (newBlockSize, readBuffer.getNumSamples());
     ring.setSize (newNumChannels, (int) std::ceil (newSampleRate * ringSeconds) + ringBlocks * largestWrite);
@@ -57,21 +82,68 @@ void LoudnessMeter::prepare (double newSampleRate, int newNumChannels, int newBl
 
 void LoudnessMeter::copyToBuffer (const juce::dsp::AudioBlock<const float>& block)
 {
-    ring.push (block);
+    AudioRingBuffer::Fill fill;
+    ring.push (block, &fill);
+    if (audioNeedsMeasuring (block, fill))
+    {
+        audioWaiting = true;
+        // A semaphore post: no lock, no wait.
+        if (sleeping.load() && takeSleeper())
+            wakeUp.signal();
+    }
+}
+
+bool LoudnessMeter::audioNeedsMeasuring (const juce::dsp::AudioBlock<const float>& block,
+                                         AudioRingBuffer::Fill fill) const noexcept
+{
+    if (fill.ready < chunkFrames.load())
+        return false;
+    if (fill.ready > fill.capacity / 2)
+        return true;
+    return ! isQuiet (block) || shortTermLoudness.load() != noValue
+        || (resetRequested.load() && integratedLoudness.load() != noValue);
+}
+
+bool LoudnessMeter::takeSleeper() noexcept
+{
+    return sleeping.exchange (false);
+}
+
+void LoudnessMeter::exitSignalSent()
+{
+    if (takeSleeper())
+        wakeUp.signal();
 }
 
 void LoudnessMeter::run()
 {
+    int calmPasses = 0;
     while (! threadShouldExit())
     {
-        measureReadyAudio();
-        wait (pollIntervalMs);
+        audioWaiting = false;
+        calmPasses = measureReadyAudio() ? 0 : calmPasses + 1;
+        if (calmPasses < calmPassesBeforeSleeping)
+            wait (pollIntervalMs);
+        else
+            sleepUntilAudioArrives();
     }
 }
 
-void LoudnessMeter::measureReadyAudio()
+// The flags are sequentially consistent: either this thread sees audioWaiting
+// or the exit flag set, or their setter sees sleeping and takes it.
+void LoudnessMeter::sleepUntilAudioArrives()
+{
+    sleeping = true;
+    const bool woken = ! audioWaiting.load() && ! threadShouldExit() && wakeUp.wait (idleWaitMs);
+    // A waker took the flag after all: its post is on the way, and is taken here.
+    if (! woken && ! takeSleeper())
+        wakeUp.wait();
+}
+
+bool LoudnessMeter::measureReadyAudio()
 {
     const juce::ScopedLock lock (settingsLock);
+    bool lively = false;
     try
     {
         if (resetRequested.exchange (false))
@@ -82,25 +154,31 @@ void LoudnessMeter::measureReadyAudio()
 
         const int chunk = readBuffer.getNumSamples();
         if (chunk <= 0 || readBuffer.getNumChannels() <= 0)
-            return;
+            return false;
 
         // Every ready chunk, so the thread keeps up with any rate and block size.
         while (ring.getNumReady() >= chunk)
         {
             ring.pop (readBuffer);
             replaceNaNsByZero (readBuffer);
+            lively = ! isQuiet (readBuffer) || lively;
             meter.processBlock (readBuffer);
-            publish (meter.getShortTermLoudness(), meter.getIntegratedLoudness());
+            lively = publish (meter.getShortTermLoudness(), meter.getIntegratedLoudness()) || lively;
         }
     }
     catch (const std::bad_alloc&)
     {
-        publish (noValue, noValue);
+        lively = publish (noValue, noValue) || lively;
     }
+    return lively;
 }
 
-void LoudnessMeter::publish (float shortTerm, float integrated)
+bool LoudnessMeter::publish (float shortTerm, float integrated)
 {
-    shortTermLoudness = publishable (shortTerm);
-    integratedLoudness = publishable (integrated);
+    const float newShortTerm = publishable (shortTerm);
+    const float newIntegrated = publishable (integrated);
+    const bool changed = newShortTerm != shortTermLoudness.load() || newIntegrated != integratedLoudness.load();
+    shortTermLoudness = newShortTerm;
+    integratedLoudness = newIntegrated;
+    return changed;
 }

@@ -7,11 +7,20 @@
 
 #include "AudioRingBuffer.h"
 #include "Ebu128LoudnessMeter.h"
+#include "WakeUpSignal.h"
 
 // A loudness meter on its own "Loudness Meter Thread": the audio thread only
 // copies blocks into a lock-free ring, the meter thread measures them.
 // Readers take the atomics; -300 LUFS means no value yet.
-class LoudnessMeter : public juce::Thread
+//
+// While audio that moves the values arrives the thread measures every
+// pollIntervalMs. Once two passes changed nothing it sleeps, for up to
+// idleWaitMs, until the audio thread wakes it: when a chunk is ready and the
+// block is not quiet (or the values still show something), so that metering
+// resumes in the block that completes a chunk. Quiet audio while nothing is
+// shown changes no value and is measured on the next wake, in order, before
+// the ring could fill.
+class LoudnessMeter : public juce::Thread, private juce::Thread::Listener
 {
 public:
     LoudnessMeter();
@@ -33,6 +42,7 @@ public:
     std::atomic<bool> resetRequested { false };
 
     static constexpr int pollIntervalMs = 30;
+    static constexpr int idleWaitMs = 1000;
     static constexpr int destructionWaitMs = 4000;
     // Audio the ring holds beyond a few blocks: the thread may fall this far
     // behind (a stall, or an offline render running faster than real time).
@@ -40,8 +50,13 @@ public:
 
 private:
     void run() override;
-    void measureReadyAudio();
-    void publish (float shortTerm, float integrated);
+    void exitSignalSent() override;
+    // True when the pass measured audio that was not quiet or changed a published value.
+    bool measureReadyAudio();
+    bool publish (float shortTerm, float integrated);
+    bool audioNeedsMeasuring (const juce::dsp::AudioBlock<const float>& block, AudioRingBuffer::Fill fill) const noexcept;
+    void sleepUntilAudioArrives();
+    bool takeSleeper() noexcept;
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> numChannels { 2 };
@@ -49,10 +64,18 @@ private:
     std::atomic<int> expectedRequestRate { 20 };
 
     juce::AudioBuffer<float> readBuffer { 2, 2048 };
+    std::atomic<int> chunkFrames { 2048 };
     AudioRingBuffer ring;
     Ebu128LoudnessMeter meter;
     // Guards the settings, readBuffer and the measuring state.
     juce::CriticalSection settingsLock;
+
+    // Set by the audio thread when it leaves audio to measure; cleared by each pass.
+    std::atomic<bool> audioWaiting { false };
+    // The thread is asleep, or about to be; whoever clears it (the audio thread,
+    // the exit signal) owes the thread exactly one wake-up.
+    std::atomic<bool> sleeping { false };
+    WakeUpSignal wakeUp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessMeter)
 };

@@ -1277,6 +1277,11 @@ float initialEditorScale (VorlaneAudioProcessor& processor, const VorlaneAudioPr
 
 juce::AudioProcessorEditor* VorlaneAudioProcessor::createEditor()
 {
+    // Before the window is built, so the workers are decoding while it is laid out.
+    const bool alternateTheme = restoredThemeIsAlternate();
+    sharedImages->decodeAhead (alternateTheme);
+    ensureThemeAssetsLoaded (alternateTheme);
+
     auto* editor = new VorlaneAudioProcessorEditor (*this);
     editor->scale = initialEditorScale (*this, *editor);
     editor->setSize (juce::roundToInt ((float) VorlaneAudioProcessorEditor::designWidth * editor->scale),
@@ -1320,7 +1325,7 @@ void VorlaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (const auto offline = StateBlock::offlineOversamplingFlag (*xml))
         maxOversamplingOffline = *offline;
 
-    // Decoded now, so the editor opens on the document's colours without a wait.
+    // Chosen now, so the editor opens on the document's colours; its pictures decode when a window needs them.
     sharedImages->getThemeImages (restoredThemeIsAlternate());
 
     resetReadouts();

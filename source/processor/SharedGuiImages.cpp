@@ -2,6 +2,9 @@
 
 #include <BinaryData.h>
 
+#include "processor/ImageDecodeQueue.h"
+#include "processor/LazyPngPixelData.h"
+
 namespace
 {
 // Embedded resource of each fixed slot, in slot order.
@@ -48,10 +51,19 @@ const char* const glimmetFallbackResource = "glimmet_fallback_svg";
 SharedGuiImages::SharedGuiImages()
 {
     for (int slot = 0; slot < numFixedImages; ++slot)
-        images[slot] = decodeResource (fixedImageResources[slot]);
+        images[slot] = lazyResource (fixedImageResources[slot]);
 }
 
 SharedGuiImages::~SharedGuiImages() = default;
+
+juce::Image SharedGuiImages::lazyResource (const char* resourceName)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (resourceName, size);
+    if (data == nullptr || size <= 0)
+        return {};
+    return LazyPngPixelData::createImage (data, (size_t) size);
+}
 
 juce::Image SharedGuiImages::decodeResource (const char* resourceName)
 {
@@ -70,12 +82,12 @@ const SharedGuiImages::ThemeImages& SharedGuiImages::getThemeImages (bool altern
     if (! themeLoaded[alternate ? 1 : 0])
     {
         const auto& names = alternate ? alternateThemeResources : defaultThemeResources;
-        set.knobSpriteSheet = decodeResource (names.knobSpriteSheet);
-        set.knobLightsSheet = decodeResource (names.knobLightsSheet);
-        set.backgroundImage = decodeResource (names.backgroundImage);
-        set.glimmetFrames = decodeResource (names.glimmetFrames);
+        set.knobSpriteSheet = lazyResource (names.knobSpriteSheet);
+        set.knobLightsSheet = lazyResource (names.knobLightsSheet);
+        set.backgroundImage = lazyResource (names.backgroundImage);
+        set.glimmetFrames = lazyResource (names.glimmetFrames);
         if (names.extraImage != nullptr)
-            set.extraImage = decodeResource (names.extraImage);
+            set.extraImage = lazyResource (names.extraImage);
         themeLoaded[alternate ? 1 : 0] = true;
     }
 
@@ -86,6 +98,68 @@ bool SharedGuiImages::isThemeLoaded (bool alternate) const
 {
     const juce::ScopedLock scope (lock);
     return themeLoaded[alternate ? 1 : 0];
+}
+
+namespace
+{
+juce::Array<juce::Image> themeSetImages (const SharedGuiImages::ThemeImages& set)
+{
+    return { set.knobSpriteSheet, set.knobLightsSheet, set.backgroundImage, set.glimmetFrames, set.extraImage };
+}
+
+int numPixels (const juce::Image& image)
+{
+    return image.getWidth() * image.getHeight();
+}
+
+// Shown only when asked for, so decoded after everything a window shows when it opens.
+constexpr int versionPopupSlot = 38;
+
+// Enough threads that the largest pictures decode side by side, leaving a core to the host.
+int decodeThreadCount()
+{
+    return juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1);
+}
+} // namespace
+
+void SharedGuiImages::decodeAhead (bool alternate)
+{
+    auto wanted = themeSetImages (getThemeImages (alternate));
+    wanted.addArray (static_cast<const juce::Image*> (images), (int) numFixedImages);
+    wanted.removeFirstMatchingValue (images[versionPopupSlot]);
+    // Largest first, so the longest decodes run side by side rather than last.
+    std::stable_sort (wanted.begin(), wanted.end(),
+                      [] (const juce::Image& a, const juce::Image& b) { return numPixels (a) > numPixels (b); });
+    wanted.add (images[versionPopupSlot]);
+
+    const juce::ScopedLock scope (lock);
+    if (decodeQueue == nullptr)
+        decodeQueue = std::make_unique<ImageDecodeQueue> (decodeThreadCount());
+    decodeQueue->add (wanted);
+}
+
+bool SharedGuiImages::waitForDecodeAhead (int timeoutMs)
+{
+    ImageDecodeQueue* queue = nullptr;
+    {
+        const juce::ScopedLock scope (lock);
+        queue = decodeQueue.get();
+    }
+    return queue == nullptr || queue->waitUntilDone (timeoutMs);
+}
+
+bool SharedGuiImages::isDecoded (const juce::Image& image)
+{
+    return LazyPngPixelData::isDecoded (image);
+}
+
+int SharedGuiImages::countDecodedImages() const
+{
+    const juce::ScopedLock scope (lock);
+    auto all = themeSetImages (defaultTheme);
+    all.addArray (themeSetImages (alternateTheme));
+    all.addArray (static_cast<const juce::Image*> (images), (int) numFixedImages);
+    return (int) std::count_if (all.begin(), all.end(), [] (const juce::Image& image) { return isDecoded (image); });
 }
 
 std::unique_ptr<juce::Drawable> SharedGuiImages::createGlimmetFallbackDrawing()

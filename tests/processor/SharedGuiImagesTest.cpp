@@ -133,3 +133,44 @@ TEST (SharedGuiImages, TooltipsSlotFifteenIsTheLitIconAndSixteenTheUnlitOne)
     EXPECT_GT (litPixels (on), 100);
     EXPECT_EQ (litPixels (off), 0);
 }
+
+namespace
+{
+juce::MemoryBlock stateChoosingAlternateTheme()
+{
+    VorlaneAudioProcessor saved;
+    saved.apvts.state.setProperty ("unitBaseAltActive", true, nullptr);
+    juce::MemoryBlock block;
+    saved.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+TEST (SharedGuiImages, ConstructingAndRestoringDecodeNoPicture)
+{
+    const auto state = stateChoosingAlternateTheme();
+    VorlaneAudioProcessor processor;
+    EXPECT_EQ (processor.sharedImages->countDecodedImages(), 0);
+    EXPECT_TRUE (processor.uiImages[38].isValid());
+    EXPECT_EQ (processor.uiImages[38].getWidth(), 3240);
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (processor.sharedImages->isThemeLoaded (true));
+    processor.ensureThemeAssetsLoaded (true);
+    EXPECT_EQ (processor.knobLightsSheetAlt.getHeight(), 42592);
+    EXPECT_EQ (processor.sharedImages->countDecodedImages(), 0);
+}
+
+TEST (SharedGuiImages, AnImageIsDecodedOnceForEveryInstanceOnItsFirstDrawing)
+{
+    VorlaneAudioProcessor first;
+    VorlaneAudioProcessor second;
+    juce::Image canvas (juce::Image::ARGB, 64, 64, true);
+    juce::Graphics (canvas).drawImageAt (first.uiImages[13], 0, 0);
+    EXPECT_TRUE (SharedGuiImages::isDecoded (second.uiImages[13]));
+    EXPECT_EQ (first.sharedImages->countDecodedImages(), 1);
+
+    const juce::Image::BitmapData a (first.uiImages[13], juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (second.uiImages[13], juce::Image::BitmapData::readOnly);
+    EXPECT_EQ (a.data, b.data);
+}
