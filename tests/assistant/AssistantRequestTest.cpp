@@ -3,40 +3,13 @@
 #include <future>
 
 #include "support/WebServiceFixture.h"
+#include "support/CapturingLogger.h"
+#include "support/JsonPropertyNames.h"
 
 namespace
 {
 constexpr const char* suggestPath = "/suggest-a-start/brisolt";
 constexpr const char* assistantKey = "aSsIsTaNtKeY-0123456789abcdefghijklmnop";
-
-class CapturingLogger : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        text << message << "\n";
-    }
-
-    juce::String captured() const
-    {
-        const juce::ScopedLock sl (lock);
-        return text;
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::String text;
-};
-
-juce::StringArray namesOf (const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            names.add (property.name.toString());
-    return names;
-}
 
 using Amounts = AssistantOstrel::Amounts;
 // What the engine held before the answer; an answer that is not taken leaves it.

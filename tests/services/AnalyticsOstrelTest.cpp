@@ -5,18 +5,10 @@
 
 #include "TemporaryConfigHome.h"
 #include "processor/PluginProcessor.h"
+#include "support/JsonPropertyNames.h"
 
 namespace
 {
-juce::StringArray namesOf (const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            names.add (property.name.toString());
-    return names;
-}
-
 void setPlainValue (VorlaneAudioProcessor& processor, const juce::String& id, float plainValue)
 {
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.apvts.getParameter (id));

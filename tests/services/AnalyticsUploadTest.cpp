@@ -5,19 +5,12 @@
 #include <future>
 
 #include "support/WebServiceFixture.h"
+#include "support/CapturingLogger.h"
+#include "support/JsonPropertyNames.h"
 
 namespace
 {
 constexpr const char* uploadPath = "/analytics/brisolt";
-
-juce::StringArray namesOf (const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            names.add (property.name.toString());
-    return names;
-}
 
 // Independent of the code under test: libsodium's SHA-256 of the id text.
 juce::String sha256Hex (const juce::String& id)
@@ -33,26 +26,6 @@ juce::String expectedDeviceIdentifier()
 {
     return sha256Hex (testMachineId);
 }
-
-class CapturingLogger : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        text << message << "\n";
-    }
-
-    juce::String captured() const
-    {
-        const juce::ScopedLock sl (lock);
-        return text;
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::String text;
-};
 
 struct DeliveryCase
 {
