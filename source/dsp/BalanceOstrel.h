@@ -5,6 +5,7 @@
 #include <array>
 
 #include "dsp/BalanceBiquad.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/r8wrapperOstrel.h"
 
 // Tonal balance: measures the level spread over six bands against a
@@ -120,7 +121,7 @@ private:
     int ringWritePosition = 0;
     std::array<BiquadCoefficients, numBands> eqCoefficients;
     std::array<std::array<BalanceBiquad, numBands>, 2> eqFilters;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> eqDelayLine { maximumDelaySamples };
+    SampleDelayLine eqDelayLine { maximumDelaySamples };
 
     r8wrapperOstrel toInternalRate;
     r8wrapperOstrel fromInternalRate;

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/SampleDelayLine.h"
+
 #include <vector>
 
 // Per-sample gain computer in decibels. Results are handed over as divisors:
@@ -78,7 +80,7 @@ public:
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lookAheadDelay { maxLookAheadSamples };
+    SampleDelayLine lookAheadDelay { maxLookAheadSamples };
 
 private:
     struct Ramp

@@ -9,6 +9,7 @@
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/Push.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 #include "processor/ABSnapshots.h"
 #include "processor/ParameterSlots.h"
@@ -150,8 +151,8 @@ public:
     float savedMatchGain = 1.0f;
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelayLine { maxDryDelaySamples };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> gainReductionDelayLine { maxGainReductionDelaySamples };
+    SampleDelayLine dryDelayLine { maxDryDelaySamples };
+    SampleDelayLine gainReductionDelayLine { maxGainReductionDelaySamples };
     juce::AudioBuffer<float> gainReductionBuffer;
     juce::AudioBuffer<float> dryBuffer;
     LimitingOstrel mainLimiter;
