@@ -494,9 +494,8 @@ void VorlaneAudioProcessor::setOversampling (float exponent)
     oversampler = makeHalfBandOversampler (channels, exponentOf (exponent), false, true);
     oversampler->initProcessing (blockSize);
 
-    truePeakOversampler = makeHalfBandOversampler (channels, 3, true, false);
-    truePeakOversampler->reset();
-    truePeakOversampler->initProcessing (blockSize);
+    // The readout's 8x: the maximum-quality half-band stages of the oversampler factory.
+    truePeakOversampler.prepare (channels, (int) blockSize, { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } });
 }
 
 int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
@@ -660,7 +659,7 @@ bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer
 {
     processChannels = buffer.getNumChannels() >= 2 ? 2 : 1;
     if ((juce::uint32) processChannels.load() != baseSpec.numChannels || oversampler == nullptr
-        || truePeakOversampler == nullptr || buffer.getNumSamples() > dryBuffer.getNumSamples())
+        || ! truePeakOversampler.isPrepared() || buffer.getNumSamples() > dryBuffer.getNumSamples())
     {
         if (! buffer.hasBeenCleared())
             buffer.clear();
@@ -1169,9 +1168,7 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
 
 void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running)
 {
-    juce::dsp::AudioBlock<float> block (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
-                                        (size_t) buffer.getNumChannels(), (size_t) buffer.getNumSamples());
-    auto upsampled = truePeakOversampler->processSamplesUp (block);
+    auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
     float peak = 0.0f;
     for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
         peak = std::max (peak, juce::FloatVectorOperations::findMaximum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));

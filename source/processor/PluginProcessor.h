@@ -6,6 +6,7 @@
 #include "assistant/AssistantOstrel.h"
 #include "dsp/BalanceOstrel.h"
 #include "dsp/DitherOstrel.h"
+#include "dsp/HalfBandUpsampler.h"
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/Push.h"
@@ -137,7 +138,7 @@ public:
     std::atomic<float> levelMeterPeakDb[4] { -300.0f, -300.0f, -300.0f, -300.0f };
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::array<ABSnapshot, 2> abSnapshots;
-    std::unique_ptr<juce::dsp::Oversampling<float>> truePeakOversampler;
+    HalfBandUpsampler truePeakOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int gainReductionWindowSamples = 0;
     std::atomic<float> inputShortTermLoudness { -70.0f };
