@@ -34,6 +34,11 @@ public:
     void measureRMS();
     void calculateCV();
     void equalise (juce::dsp::AudioBlock<float>& block);
+    // In place of a pass that would change nothing (no correction, no
+    // measurement): the block is only delayed as the equaliser delays it, and
+    // like a bypass the analysis and the equaliser resume from where they stood.
+    void delayOnly (juce::dsp::AudioBlock<float>& block);
+    bool passChangesNothing() const noexcept { return correctionWeight == 0.0f && ! measuringEnabled; }
 
     // Settings, written by the processor.
     std::array<float, numBands> bandReferences { 0.5f, 0.58f, 0.4f, 0.28f, 0.18f, 0.05f };

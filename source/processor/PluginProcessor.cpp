@@ -817,6 +817,11 @@ void VorlaneAudioProcessor::applyBalance (juce::AudioBuffer<float>& buffer)
     if (isOn (readSlot (slots.balanceBypassed, 0.0f)))
         return;
     juce::dsp::AudioBlock<float> block (buffer);
+    if (balanceAnalyser.passChangesNothing())
+    {
+        balanceAnalyser.delayOnly (block);
+        return;
+    }
     balanceAnalyser.numSamples = buffer.getNumSamples();
     balanceAnalyser.setParams();
     balanceAnalyser.filterBands (block);
