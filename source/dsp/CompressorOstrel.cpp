@@ -218,7 +218,9 @@ void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t
         const auto e = followDbEnvelope (ch, limited);
         // The hold freezes the linear envelope too, so the whole reduction holds.
         const auto frozen = held && ! overTiming;
-        const auto lDb = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
+        const auto l = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
+        // Without a share in the result the envelope only keeps its state: no logarithm.
+        const auto lDb = linearEnvelopeMix != 0.0f ? gainToDb (l) : 0.0;
 
         const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
         const auto s = db >= 100.0 ? 0.0 : dbToGain (-db);
@@ -349,7 +351,7 @@ double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double 
     {
         l = attackToward (l, g, 0.2, ramp);
     }
-    return gainToDb (l);
+    return l;
 }
 
 // One attack step toward target; shape3Scale is the difference at which

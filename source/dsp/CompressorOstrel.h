@@ -100,6 +100,7 @@ private:
     void updateAutoRelease (double reduction, const Coefficients& c);
     double depthReleaseCoefficient (int ch, const Coefficients& c) const;
     double followDbEnvelope (int ch, double reduction);
+    // Returns the envelope as a gain.
     double followLinearEnvelope (int ch, double reduction, double releaseCoeff);
     double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
     void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);
