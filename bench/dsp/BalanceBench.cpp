@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../BenchSupport.h"
+
 #include "dsp/BalanceOstrel.h"
 
 // Analyser pass plus equaliser at balance 10, stereo, 48 kHz, 512-sample
@@ -37,7 +39,6 @@ static void BM_BalanceBlock (benchmark::State& state)
         balance.equalise (block);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["realtime_factor"] = benchmark::Counter (blockSize / (double) rate * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+    reportShareOfCore (state, blockSize / (double) rate);
 }
 BENCHMARK (BM_BalanceBlock);

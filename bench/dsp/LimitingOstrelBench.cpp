@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../BenchSupport.h"
+
 #include "dsp/LimitingOstrel.h"
 
 // Stereo, 512 host samples per block at 48 kHz; the limiter runs at 48 kHz x
@@ -80,8 +82,7 @@ void runLimiter (benchmark::State& state, bool truePeak)
         limiter.process (block, truePeak ? nullptr : &readout);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["realtime_factor"] = benchmark::Counter ((double) hostBlock / hostRate * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+    reportShareOfCore (state, (double) hostBlock / hostRate);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../BenchSupport.h"
+
 #include "dsp/AudioRingBuffer.h"
 #include "dsp/Ebu128LoudnessMeter.h"
 
@@ -57,7 +59,6 @@ static void BM_LoudnessMeasure (benchmark::State& state)
         benchmark::DoNotOptimize (meter.getIntegratedLoudness());
     }
     state.SetItemsProcessed (state.iterations() * chunkSize);
-    state.counters["realtime_factor"] = benchmark::Counter (chunkSize / sampleRate * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+    reportShareOfCore (state, chunkSize / sampleRate);
 }
 BENCHMARK (BM_LoudnessMeasure)->Args ({ 48000, 2 })->Args ({ 192000, 2 })->Args ({ 48000, 1 });

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../BenchSupport.h"
+
 #include "dsp/Push.h"
 
 // Weight stage engaged at full weight, stereo, 48 kHz, 512-sample blocks:
@@ -21,7 +23,6 @@ static void BM_PushBlock (benchmark::State& state)
         push.process (juce::dsp::AudioBlock<float> (buffer));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["realtime_factor"] = benchmark::Counter (512.0 / 48000.0 * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+    reportShareOfCore (state, 512.0 / 48000.0);
 }
 BENCHMARK (BM_PushBlock);

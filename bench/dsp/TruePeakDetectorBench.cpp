@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../BenchSupport.h"
+
 #include "dsp/TruePeakDetector.h"
 
 // Stereo, 512-sample blocks at 48 kHz: the real-time factor is (512 / 48000 s)
@@ -20,7 +22,6 @@ static void BM_TruePeakDetector (benchmark::State& state)
         const auto estimates = detector.process (block);
         benchmark::DoNotOptimize (estimates.getChannelPointer (0));
     }
-    state.counters["realtime_factor"] = benchmark::Counter (512.0 / 48000.0 * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+    reportShareOfCore (state, 512.0 / 48000.0);
 }
 BENCHMARK (BM_TruePeakDetector);

@@ -363,6 +363,12 @@ void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
     audio.multiplyBy ((1.0f - w) + w * decibelsToGain (makeUpGainDb));
 }
 
+void BalanceOstrel::delayOnly (juce::dsp::AudioBlock<float>& block)
+{
+    auto audio = block.getSubBlock (0, (size_t) juce::jmin ((int) block.getNumSamples(), analysisBuffer.getNumSamples()));
+    delayAudio (audio);
+}
+
 void BalanceOstrel::completeChunk (int samplesLeft)
 {
     chunkCount = 0;

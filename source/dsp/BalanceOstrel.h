@@ -5,6 +5,7 @@
 #include <array>
 
 #include "dsp/BalanceBiquad.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/r8wrapperOstrel.h"
 
 // Tonal balance: measures the level spread over six bands against a
@@ -33,6 +34,11 @@ public:
     void measureRMS();
     void calculateCV();
     void equalise (juce::dsp::AudioBlock<float>& block);
+    // In place of a pass that would change nothing (no correction, no
+    // measurement): the block is only delayed as the equaliser delays it, and
+    // like a bypass the analysis and the equaliser resume from where they stood.
+    void delayOnly (juce::dsp::AudioBlock<float>& block);
+    bool passChangesNothing() const noexcept { return correctionWeight == 0.0f && ! measuringEnabled; }
 
     // Settings, written by the processor.
     std::array<float, numBands> bandReferences { 0.5f, 0.58f, 0.4f, 0.28f, 0.18f, 0.05f };
@@ -120,7 +126,7 @@ private:
     int ringWritePosition = 0;
     std::array<BiquadCoefficients, numBands> eqCoefficients;
     std::array<std::array<BalanceBiquad, numBands>, 2> eqFilters;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> eqDelayLine { maximumDelaySamples };
+    SampleDelayLine eqDelayLine { maximumDelaySamples };
 
     r8wrapperOstrel toInternalRate;
     r8wrapperOstrel fromInternalRate;

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FastMath.h"
+
 namespace
 {
 constexpr double levelFloorDb = -100.0;
 
 double gainToDb (double gain)
 {
-    return gain > 0.0 ? std::max (levelFloorDb, 20.0 * std::log10 (gain)) : levelFloorDb;
+    return gain > 0.0 ? std::max (levelFloorDb, FastMath::gainToDecibels (gain)) : levelFloorDb;
 }
 
 // Times of 1e-6 s or less stand for the field's fallback.
@@ -35,11 +37,9 @@ double padeExp (double z)
            / ((((z - 20.0) * z + 180.0) * z - 840.0) * z + 1680.0);
 }
 
-// 10^(db / 20) through exp, which is cheaper per sample than pow.
 double dbToGain (double db)
 {
-    constexpr double nepersPerDb = 0.11512925464970229; // ln(10) / 20
-    return std::exp (db * nepersPerDb);
+    return FastMath::decibelsToGain (db);
 }
 
 // Coefficient of the one-pole RMS smoother. From a quarter of the rate on the
@@ -192,7 +192,7 @@ void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t
 
         auto r = ratio;
         if (ratioBoost && over > 0.0)
-            r = juce::jlimit (r, std::max (r, 1000.0), (1000.0 - r) * ratioBoostAmount * (1.0 - std::exp (over / -6.0)) + r);
+            r = juce::jlimit (r, std::max (r, 1000.0), (1000.0 - r) * ratioBoostAmount * (1.0 - FastMath::exp2 (over * (-1.4426950408889634 / 6.0))) + r);
 
         const auto y = (kneeDb > 0.0 && over > -kneeDb / 2.0 && over < kneeDb / 2.0)
                            ? (over + kneeDb / 2.0) * (over + kneeDb / 2.0) / (2.0 * kneeDb)
@@ -218,7 +218,9 @@ void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t
         const auto e = followDbEnvelope (ch, limited);
         // The hold freezes the linear envelope too, so the whole reduction holds.
         const auto frozen = held && ! overTiming;
-        const auto lDb = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
+        const auto l = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
+        // Without a share in the result the envelope only keeps its state: no logarithm.
+        const auto lDb = linearEnvelopeMix != 0.0f ? gainToDb (l) : 0.0;
 
         const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
         const auto s = db >= 100.0 ? 0.0 : dbToGain (-db);
@@ -310,7 +312,7 @@ double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c)
 {
     auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
-        q = std::pow (q - 1.0, 1.0 / (depthReleaseCurve + 1.0)) + 1.0;
+        q = (q > 1.0 ? FastMath::exp2 (FastMath::log2 (q - 1.0) / (depthReleaseCurve + 1.0)) : 0.0) + 1.0;
     if (depthReleaseFloor)
         q = std::max ((double) depthReleaseMin, q);
     if (depthReleaseCap)
@@ -349,7 +351,7 @@ double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double 
     {
         l = attackToward (l, g, 0.2, ramp);
     }
-    return gainToDb (l);
+    return l;
 }
 
 // One attack step toward target; shape3Scale is the difference at which

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/SampleDelayLine.h"
+
 #include <vector>
 
 // Per-sample gain computer in decibels. Results are handed over as divisors:
@@ -78,7 +80,7 @@ public:
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lookAheadDelay { maxLookAheadSamples };
+    SampleDelayLine lookAheadDelay { maxLookAheadSamples };
 
 private:
     struct Ramp
@@ -98,6 +100,7 @@ private:
     void updateAutoRelease (double reduction, const Coefficients& c);
     double depthReleaseCoefficient (int ch, const Coefficients& c) const;
     double followDbEnvelope (int ch, double reduction);
+    // Returns the envelope as a gain.
     double followLinearEnvelope (int ch, double reduction, double releaseCoeff);
     double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
     void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);

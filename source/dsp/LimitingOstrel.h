@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/CompressorOstrel.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/TruePeakDetector.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -12,7 +13,7 @@
 class LimitingOstrel
 {
 public:
-    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using Delay = SampleDelayLine;
     static constexpr int maxDelaySamples = 48000;
     // Delay of the true-peak form besides its look-ahead, host samples.
     static constexpr int truePeakDetectionLatency = TruePeakDetector::latencySamples;

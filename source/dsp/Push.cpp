@@ -112,13 +112,21 @@ void Push::process (juce::dsp::AudioBlock<float> block)
     if (numSamples == 0)
         return;
 
-    buildPathInput (block, numSamples);
-    compressPath (numSamples);
-    filterPath (numSamples);
+    // A path that adds nothing is not computed; like a bypassed stage it
+    // continues from where it stopped once the weight brings it in again.
+    const auto pathHeard = pathGain (amount) != 0.0f || replaceDry;
+    if (pathHeard)
+    {
+        buildPathInput (block, numSamples);
+        compressPath (numSamples);
+        filterPath (numSamples);
+    }
 
     const juce::dsp::ProcessContextReplacing<float> dryContext (block);
     dryDelay.process (dryContext);
 
+    if (! pathHeard)
+        return;
     auto wet = wetBlock (numSamples);
     saturation.process (wet, saturationMix);
     mixInto (block, numSamples);
@@ -216,10 +224,6 @@ void Push::filterPath (int numSamples)
 void Push::mixInto (juce::dsp::AudioBlock<float>& block, int numSamples)
 {
     const auto k = pathGain (amount);
-    // A path that adds nothing is left out, so the dry signal passes bit for bit.
-    if (k == 0.0f && ! replaceDry)
-        return;
-
     const auto channels = juce::jmin ((int) block.getNumChannels(), pathChannels);
     for (int c = 0; c < channels; ++c)
     {

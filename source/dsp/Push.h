@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/CompressorOstrel.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 
 // The weight stage: a parallel path (compressed down, then up, band-passed by
@@ -51,7 +52,7 @@ public:
     std::array<juce::dsp::Convolution, 2> convolutions;
     std::array<juce::dsp::IIR::Filter<float>, 2> shelfFilters;
     juce::dsp::ProcessSpec spec { 48000.0, 512, 1 };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { maxDryDelaySamples };
+    SampleDelayLine dryDelay { maxDryDelaySamples };
     SoftSaturation saturation;
     std::vector<float> currentImpulseResponse;
 

@@ -2,9 +2,23 @@
 
 #include <cmath>
 
+#include "dsp/FastMath.h"
+
 namespace
 {
 constexpr double twoOverPi = 0.6366197723675814;
+constexpr double log2OfE = 1.4426950408889634;
+
+double expOf (double x)
+{
+    return FastMath::exp2 (x * log2OfE);
+}
+
+// tanh(x) for x >= 0 through one exponential.
+double tanhOfPositive (double x)
+{
+    return 1.0 - 2.0 / (expOf (2.0 * x) + 1.0);
+}
 
 // Curves 0 and 2 are odd: the positive half mirrored.
 template <typename Half>
@@ -33,7 +47,8 @@ void SoftSaturation::shapeBlock (juce::dsp::AudioBlock<float>& block, float mix,
 
 void SoftSaturation::process (juce::dsp::AudioBlock<float>& block, float mix) const
 {
-    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+    // At mix 0 every curve gives back its input.
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0 || mix == 0.0f)
         return;
 
     switch (curveType)
@@ -73,22 +88,23 @@ float SoftSaturation::typeC (float x) const
 
 double SoftSaturation::powerCurve (double u) const
 {
-    const auto h = 1.0 / (1.0 + std::exp (-(u - powerKneeCentre) * powerKneeSteepness));
-    return (2.35 * u * (1.0 - h) + (u - std::pow (u, 3.5)) * h) * (1.0 - h) + std::min (1.0, u) * h;
+    const auto h = 1.0 / (1.0 + expOf (-(u - powerKneeCentre) * powerKneeSteepness));
+    const auto uToThreeAndAHalf = u * u * u * std::sqrt (u);
+    return (2.35 * u * (1.0 - h) + (u - uToThreeAndAHalf) * h) * (1.0 - h) + std::min (1.0, u) * h;
 }
 
 double SoftSaturation::tanhCurve (double x)
 {
     if (x > 0.25)
-        return 0.5 + 0.5 * std::tanh (4.0 * x - 1.0);
+        return 0.5 + 0.5 * tanhOfPositive (4.0 * x - 1.0);
     if (x > -0.25)
         return 2.0 * x;
-    return -0.5 - 0.5 * std::tanh (-4.0 * x - 1.0);
+    return -0.5 - 0.5 * tanhOfPositive (-4.0 * x - 1.0);
 }
 
 double SoftSaturation::atanCurve (double u) const
 {
-    const auto h = 1.0 / (1.0 + std::exp (-(u - atanKneeCentre) / atanKneeWidth));
+    const auto h = 1.0 / (1.0 + expOf (-(u - atanKneeCentre) / atanKneeWidth));
     return std::atan (atanDrive * u) * twoOverPi * h + 2.0 * u * (1.0 - h);
 }
 

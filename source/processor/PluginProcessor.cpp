@@ -497,9 +497,8 @@ void VorlaneAudioProcessor::setOversampling (float exponent)
     oversampler = makeHalfBandOversampler (channels, exponentOf (exponent), false, true);
     oversampler->initProcessing (blockSize);
 
-    truePeakOversampler = makeHalfBandOversampler (channels, 3, true, false);
-    truePeakOversampler->reset();
-    truePeakOversampler->initProcessing (blockSize);
+    // The readout's 8x: the maximum-quality half-band stages of the oversampler factory.
+    truePeakOversampler.prepare (channels, (int) blockSize, { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } });
 }
 
 int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
@@ -695,7 +694,7 @@ bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer
 {
     processChannels = buffer.getNumChannels() >= 2 ? 2 : 1;
     if ((juce::uint32) processChannels.load() != baseSpec.numChannels || oversampler == nullptr
-        || truePeakOversampler == nullptr || buffer.getNumSamples() > dryBuffer.getNumSamples())
+        || ! truePeakOversampler.isPrepared() || buffer.getNumSamples() > dryBuffer.getNumSamples())
     {
         if (! buffer.hasBeenCleared())
             buffer.clear();
@@ -881,6 +880,11 @@ void VorlaneAudioProcessor::applyBalance (juce::AudioBuffer<float>& buffer)
     if (isOn (readSlot (slots.balanceBypassed, 0.0f)))
         return;
     juce::dsp::AudioBlock<float> block (buffer);
+    if (balanceAnalyser.passChangesNothing())
+    {
+        balanceAnalyser.delayOnly (block);
+        return;
+    }
     balanceAnalyser.numSamples = buffer.getNumSamples();
     balanceAnalyser.setParams();
     balanceAnalyser.filterBands (block);
@@ -898,12 +902,15 @@ void VorlaneAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer
     const float inputTarget = decibelsToGain (readSlot (slots.threshold, 0.0f));
     if (! juce::approximatelyEqual (inputTarget, inputGainSmoother.getTargetValue()))
         inputGainSmoother.setTargetValue (inputTarget);
-    for (int i = 0; i < N; ++i)
-    {
-        const float gain = inputGainSmoother.getNextValue();
-        for (size_t c = 0; c < block.getNumChannels(); ++c)
-            block.getChannelPointer (c)[i] *= gain;
-    }
+    if (inputGainSmoother.isSmoothing())
+        for (int i = 0; i < N; ++i)
+        {
+            const float gain = inputGainSmoother.getNextValue();
+            for (size_t c = 0; c < block.getNumChannels(); ++c)
+                block.getChannelPointer (c)[i] *= gain;
+        }
+    else
+        block.multiplyBy (inputGainSmoother.getTargetValue());
 
     const bool stopped = hostIsStopped();
     mainLimiter.hostStopped = stopped;
@@ -947,14 +954,15 @@ void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hos
     }
     else
     {
-        float P = 0.0f;
+        // The decibels of the largest divisor: one logarithm per block instead of one per sample.
+        float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
+        {
+            const auto* divisors = gainReductionBuffer.getReadPointer (c);
             for (int i = 0; i < oversampledSamples; ++i)
-            {
-                const float v = gainReductionBuffer.getSample (c, i);
-                if (v > 0.000001f)
-                    P = std::max (P, std::max (-100.0f, 20.0f * std::log10 (v)));
-            }
+                largest = std::max (largest, divisors[i] > 0.000001f ? divisors[i] : 0.0f);
+        }
+        const float P = largest > 0.0f ? std::max (0.0f, std::max (-100.0f, 20.0f * std::log10 (largest))) : 0.0f;
         float w = 0.0f;
         if (P > 2.0f)
         {
@@ -999,6 +1007,12 @@ void VorlaneAudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer)
     const float target = decibelsToGain (readRaw (slots.output, 0.0f));
     if (! juce::approximatelyEqual (target, outputGainSmoother.getTargetValue()))
         outputGainSmoother.setTargetValue (target);
+    if (! outputGainSmoother.isSmoothing())
+    {
+        if (target != 1.0f)
+            buffer.applyGain (target);
+        return;
+    }
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float gain = outputGainSmoother.getNextValue();
@@ -1172,6 +1186,20 @@ void VorlaneAudioProcessor::updateMatchGainTarget (bool canUpdate, bool running)
 void VorlaneAudioProcessor::mixWithDry (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
+    if (! matchGainSmoother.isSmoothing() && ! bypassCrossfadeSmoother.isSmoothing())
+    {
+        // The same sum with both ramps at rest, a channel at a time.
+        const float g = matchGainSmoother.getTargetValue();
+        const float dryShare = bypassCrossfadeSmoother.getTargetValue();
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            const auto* dry = dryBuffer.getReadPointer (c);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                out[i] = out[i] * g * (1.0f - dryShare) + dry[i] * dryShare;
+        }
+        return;
+    }
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const float g = matchGainSmoother.getNextValue();
@@ -1216,25 +1244,31 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
     }
     gainReductionWindowSamples += N;
 
-    float blockMax[2] { -1.0f, -1.0f };
-    for (int i = 0; i < N; ++i)
+    if (N <= 0)
     {
-        const float g0 = gainToDecibels (gainReductionBuffer.getSample (0, i));
-        const float g1 = hostChannels > 1 ? gainToDecibels (gainReductionBuffer.getSample (1, i)) : g0;
-        if (std::max (g0, g1) > maxGainReductionDb.load())
-            maxGainReductionDb = std::max (g0, g1);
-        blockMax[0] = std::max (blockMax[0], g0);
-        blockMax[1] = std::max (blockMax[1], g1);
+        raiseTo (gainReductionPeakDb[0], -1.0f);
+        raiseTo (gainReductionPeakDb[1], -1.0f);
+        return;
     }
-    raiseTo (gainReductionPeakDb[0], blockMax[0]);
-    raiseTo (gainReductionPeakDb[1], blockMax[1]);
+    // Decibels grow with the divisor, so the block's largest divisor gives the block's peak.
+    float largest[2] { 0.0f, 0.0f };
+    for (int c = 0; c < std::min (2, hostChannels); ++c)
+    {
+        const auto* divisors = gainReductionBuffer.getReadPointer (c);
+        for (int i = 0; i < N; ++i)
+            largest[c] = std::max (largest[c], divisors[i]);
+    }
+    const float g0 = gainToDecibels (largest[0]);
+    const float g1 = hostChannels > 1 ? gainToDecibels (largest[1]) : g0;
+    if (std::max (g0, g1) > maxGainReductionDb.load())
+        maxGainReductionDb = std::max (g0, g1);
+    raiseTo (gainReductionPeakDb[0], std::max (-1.0f, g0));
+    raiseTo (gainReductionPeakDb[1], std::max (-1.0f, g1));
 }
 
 void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running)
 {
-    juce::dsp::AudioBlock<float> block (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
-                                        (size_t) buffer.getNumChannels(), (size_t) buffer.getNumSamples());
-    auto upsampled = truePeakOversampler->processSamplesUp (block);
+    auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
     float peak = 0.0f;
     for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
         peak = std::max (peak, juce::FloatVectorOperations::findMaximum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));

@@ -6,9 +6,11 @@
 #include "assistant/AssistantOstrel.h"
 #include "dsp/BalanceOstrel.h"
 #include "dsp/DitherOstrel.h"
+#include "dsp/HalfBandUpsampler.h"
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/Push.h"
+#include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 #include "processor/ABSnapshots.h"
 #include "processor/ParameterSlots.h"
@@ -142,7 +144,7 @@ public:
     std::atomic<float> levelMeterPeakDb[4] { -300.0f, -300.0f, -300.0f, -300.0f };
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::array<ABSnapshot, 2> abSnapshots;
-    std::unique_ptr<juce::dsp::Oversampling<float>> truePeakOversampler;
+    HalfBandUpsampler truePeakOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int gainReductionWindowSamples = 0;
     std::atomic<float> inputShortTermLoudness { -70.0f };
@@ -156,8 +158,8 @@ public:
     float savedMatchGain = 1.0f;
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelayLine { maxDryDelaySamples };
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> gainReductionDelayLine { maxGainReductionDelaySamples };
+    SampleDelayLine dryDelayLine { maxDryDelaySamples };
+    SampleDelayLine gainReductionDelayLine { maxGainReductionDelaySamples };
     juce::AudioBuffer<float> gainReductionBuffer;
     juce::AudioBuffer<float> dryBuffer;
     LimitingOstrel mainLimiter;

@@ -278,3 +278,40 @@ TEST (BalanceOstrel, PassesAllocateNothing)
         EXPECT_FALSE (balance.measurementConsumed);
     }
 }
+
+// With no correction and no measurement a pass only delays the block, so the
+// processor may delay it instead: the same samples, within float rounding.
+TEST (BalanceOstrelZeroWeight, DelayOnlyGivesWhatAFullPassGives)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    BalanceOstrel full, delayed;
+    for (auto* balance : { &full, &delayed })
+    {
+        applyEveryBlockValues (*balance, 0.0f, rate);
+        balance->setContext ((int) rate, 2, block);
+    }
+    ASSERT_TRUE (delayed.passChangesNothing());
+
+    juce::Random random (11);
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::AudioBuffer<float> a (2, block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                a.setSample (c, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+        juce::AudioBuffer<float> d (a);
+        runPass (full, a, 0, block);
+        juce::dsp::AudioBlock<float> view (d);
+        delayed.delayOnly (view);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_NEAR (d.getSample (c, i), a.getSample (c, i), 1.0e-6f) << "block " << b << ", sample " << i;
+    }
+
+    delayed.measuringEnabled = true;
+    EXPECT_FALSE (delayed.passChangesNothing());
+    delayed.measuringEnabled = false;
+    delayed.correctionWeight = 0.06f;
+    EXPECT_FALSE (delayed.passChangesNothing());
+}

@@ -1,0 +1,97 @@
+#include "HalfBandUpsampler.h"
+
+void HalfBandUpsampler::prepare (int numChannels, int maximumBlockSize, const std::vector<StageDesign>& designs)
+{
+    preparedBlockSize = std::max (0, maximumBlockSize);
+    const auto channels = std::max (0, numChannels);
+    stages.assign (designs.size(), {});
+    int length = preparedBlockSize;
+    for (size_t s = 0; s < designs.size(); ++s)
+    {
+        auto& stage = stages[s];
+        const auto design = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (designs[s].transitionWidth,
+                                                                                                     designs[s].attenuationDb);
+        const auto* fir = design->getRawCoefficients();
+        const auto n = (int) design->getFilterOrder() + 1;
+        const auto newest = (n - 1) / 2;
+        // The framework keeps inputs at the even places of an n-long state, newest last:
+        // place k holds the input (n - 1 - k) / 2 samples old, oldest-first index k / 2.
+        stage.taps.assign ((size_t) newest + 1, 0.0f);
+        for (int k = 0; k < n / 2; k += 2)
+        {
+            stage.taps[(size_t) (k / 2)] += fir[k];
+            stage.taps[(size_t) (newest - k / 2)] += fir[k];
+        }
+        const auto centrePlace = n / 2 + 1;
+        stage.centreIndex = centrePlace % 2 == 0 && centrePlace < n ? centrePlace / 2 : -1;
+        stage.centreTap = fir[n / 2];
+        stage.history.assign ((size_t) channels, std::vector<float> (2 * stage.taps.size(), 0.0f));
+        stage.positions.assign ((size_t) channels, 0);
+        length *= 2;
+        stage.output.setSize (channels, std::max (1, length));
+    }
+    reset();
+}
+
+void HalfBandUpsampler::reset()
+{
+    for (auto& stage : stages)
+    {
+        for (auto& h : stage.history)
+            std::fill (h.begin(), h.end(), 0.0f);
+        std::fill (stage.positions.begin(), stage.positions.end(), 0);
+        stage.output.clear();
+    }
+}
+
+juce::dsp::AudioBlock<float> HalfBandUpsampler::process (const juce::dsp::AudioBlock<const float>& input)
+{
+    if (stages.empty())
+        return {};
+    const auto channels = std::min ((int) input.getNumChannels(), stages.front().output.getNumChannels());
+    auto numSamples = std::min ((int) input.getNumSamples(), preparedBlockSize);
+    if (channels <= 0 || numSamples <= 0)
+        return {};
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* source = input.getChannelPointer ((size_t) ch);
+        auto length = numSamples;
+        for (auto& stage : stages)
+        {
+            upsample (stage, ch, source, length);
+            source = stage.output.getReadPointer (ch);
+            length *= 2;
+        }
+    }
+    return juce::dsp::AudioBlock<float> (stages.back().output)
+        .getSubsetChannelBlock (0, (size_t) channels)
+        .getSubBlock (0, (size_t) (numSamples * getFactor()));
+}
+
+// The history holds every input twice, so the window of the last inputs is
+// always one contiguous run, oldest first.
+void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input, int numSamples)
+{
+    auto& h = stage.history[(size_t) channel];
+    auto& position = stage.positions[(size_t) channel];
+    const auto length = (int) stage.taps.size();
+    const auto* taps = stage.taps.data();
+    auto* out = stage.output.getWritePointer (channel);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        h[(size_t) position] = h[(size_t) (position + length)] = 2.0f * input[i];
+        position = position + 1 == length ? 0 : position + 1;
+        const auto* window = h.data() + position;
+
+        float sums[8] {};
+        int j = 0;
+        for (; j + 8 <= length; j += 8)
+            for (int k = 0; k < 8; ++k)
+                sums[k] += taps[j + k] * window[j + k];
+        for (; j < length; ++j)
+            sums[0] += taps[j] * window[j];
+        out[2 * i] = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+        out[2 * i + 1] = stage.centreIndex >= 0 ? window[stage.centreIndex] * stage.centreTap : 0.0f;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// The framework's linearly interpolating delay line, sample for sample, on a
+// power-of-two ring: the positions wrap with a mask instead of a division,
+// and a whole-sample delay reads one sample instead of interpolating two.
+class SampleDelayLine
+{
+public:
+    explicit SampleDelayLine (int maximumDelayInSamples);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    void setDelay (float newDelayInSamples);
+    float getDelay() const { return delay; }
+    int getMaximumDelayInSamples() const { return maximumDelay; }
+
+    void pushSample (int channel, float sample)
+    {
+        auto& position = writePositions[(size_t) channel];
+        ring[(size_t) channel * (size_t) size + (size_t) position] = sample;
+        position = (position - 1) & mask;
+    }
+
+    float popSample (int channel)
+    {
+        auto& position = readPositions[(size_t) channel];
+        const auto* line = ring.data() + (size_t) channel * (size_t) size;
+        const auto index = position + delayInt;
+        auto result = line[(size_t) (index & mask)];
+        if (delayFrac != 0.0f)
+            result += delayFrac * (line[(size_t) ((index + 1) & mask)] - result);
+        position = (position - 1) & mask;
+        return result;
+    }
+
+    // Push, then pop, every sample of every channel.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context);
+
+private:
+    int maximumDelay;
+    int size = 1;
+    int mask = 0;
+    float delay = 0.0f, delayFrac = 0.0f;
+    int delayInt = 0;
+    std::vector<float> ring;
+    std::vector<int> writePositions, readPositions;
+};

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "dsp/HalfBandUpsampler.h"
+#include "processor/OversamplerFactory.h"
+
+// The contiguous kernel computes the framework's half-band upsampling: the
+// same samples up to float rounding of the reordered sums.
+namespace
+{
+std::vector<HalfBandUpsampler::StageDesign> readoutStages()
+{
+    return { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } };
+}
+} // namespace
+
+TEST (HalfBandUpsampler, MatchesTheFrameworksOversamplerSampleForSample)
+{
+    constexpr int block = 512;
+    auto reference = makeHalfBandOversampler (2, 3, true, false);
+    reference->reset();
+    reference->initProcessing (block);
+    HalfBandUpsampler upsampler;
+    upsampler.prepare (2, block, readoutStages());
+    ASSERT_EQ (upsampler.getFactor(), 8);
+
+    juce::Random random (3);
+    float worst = 0.0f, peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::AudioBuffer<float> audio (2, block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                audio.setSample (c, i, b == 7 && i == 100 ? 1.0f : 0.7f * (random.nextFloat() * 2.0f - 1.0f));
+        const juce::dsp::AudioBlock<const float> input (audio);
+        const auto expected = reference->processSamplesUp (input);
+        const auto actual = upsampler.process (input);
+        ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < actual.getNumSamples(); ++i)
+            {
+                worst = std::max (worst, std::abs (actual.getSample ((int) c, (int) i) - expected.getSample ((int) c, (int) i)));
+                peak = std::max (peak, std::abs (expected.getSample ((int) c, (int) i)));
+            }
+    }
+    EXPECT_GT (peak, 0.5f);
+    EXPECT_LT (worst, 2.0e-6f * peak);
+}
+
+TEST (HalfBandUpsampler, ResetStartsFromSilence)
+{
+    HalfBandUpsampler upsampler;
+    upsampler.prepare (1, 64, readoutStages());
+    juce::AudioBuffer<float> audio (1, 64);
+    audio.clear();
+    audio.setSample (0, 10, 1.0f);
+    upsampler.process (juce::dsp::AudioBlock<const float> (audio));
+    upsampler.reset();
+    audio.clear();
+    const auto out = upsampler.process (juce::dsp::AudioBlock<const float> (audio));
+    for (size_t i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, (int) i), 0.0f);
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "dsp/SampleDelayLine.h"
+
+// The ring replaces the framework's interpolating line: it must give the same
+// samples for every delay, whole or not, however the delay changes.
+namespace
+{
+constexpr int maximumDelay = 300;
+using Reference = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+struct Lines
+{
+    Lines()
+    {
+        const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+        reference.prepare (spec);
+        line.prepare (spec);
+    }
+    void setDelay (float delay)
+    {
+        reference.setDelay (delay);
+        line.setDelay (delay);
+    }
+    Reference reference { maximumDelay };
+    SampleDelayLine line { maximumDelay };
+};
+} // namespace
+
+TEST (SampleDelayLine, GivesTheInterpolatingLinesSamplesForEveryDelay)
+{
+    Lines lines;
+    juce::Random random (7);
+    for (int step = 0; step < 4000; ++step)
+    {
+        if (step % 97 == 0)
+        {
+            const auto whole = (float) random.nextInt (maximumDelay + 1);
+            lines.setDelay (step % 2 == 0 ? whole : std::min ((float) maximumDelay, whole + random.nextFloat()));
+        }
+        if (step == 2500)
+        {
+            lines.reference.reset();
+            lines.line.reset();
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto x = random.nextFloat() * 2.0f - 1.0f;
+            const bool readFirst = step % 3 == 0 && lines.line.getDelay() >= 1.0f;
+            float expected, actual;
+            if (readFirst)
+            {
+                expected = lines.reference.popSample (ch);
+                actual = lines.line.popSample (ch);
+                lines.reference.pushSample (ch, x);
+                lines.line.pushSample (ch, x);
+            }
+            else
+            {
+                lines.reference.pushSample (ch, x);
+                lines.line.pushSample (ch, x);
+                expected = lines.reference.popSample (ch);
+                actual = lines.line.popSample (ch);
+            }
+            ASSERT_EQ (actual, expected) << "step " << step << ", channel " << ch << ", delay " << lines.line.getDelay();
+        }
+    }
+}
+
+TEST (SampleDelayLine, BlockProcessingDelaysByTheWholeDelay)
+{
+    SampleDelayLine line (maximumDelay);
+    line.prepare ({ 48000.0, 64, 1 });
+    line.setDelay (37.0f);
+    juce::AudioBuffer<float> audio (1, 128);
+    audio.clear();
+    audio.setSample (0, 5, 1.0f);
+    juce::dsp::AudioBlock<float> block (audio);
+    line.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (audio.getSample (0, i), i == 42 ? 1.0f : 0.0f) << i;
+}
+
+TEST (SampleDelayLine, ClampsTheDelayToItsCapacity)
+{
+    SampleDelayLine line (maximumDelay);
+    line.setDelay (1.0e9f);
+    EXPECT_EQ (line.getDelay(), (float) maximumDelay);
+    line.setDelay (-3.0f);
+    EXPECT_EQ (line.getDelay(), 0.0f);
+}
