@@ -1,5 +1,6 @@
 #include "AssistantParameterState.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -38,6 +39,43 @@ void AssistantParameterState::set (const char* name, float value)
             return;
         }
     }
+}
+
+void AssistantParameterState::snapshot()
+{
+    active.store (false, std::memory_order_release);
+    for (auto& entry : entries)
+        if (entry.rawValue != nullptr)
+            entry.value.store (entry.rawValue->load (std::memory_order_relaxed), std::memory_order_relaxed);
+    active.store (true, std::memory_order_release);
+}
+
+void AssistantParameterState::commit (juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! active.load (std::memory_order_relaxed))
+        return;
+
+    for (auto& entry : entries)
+    {
+        if (entry.rawValue == nullptr)
+            continue;
+        const float working = entry.value.load (std::memory_order_relaxed);
+        const float bound = entry.rawValue->load (std::memory_order_relaxed);
+        if (! std::isfinite (working) || working == bound)
+            continue;
+
+        if (auto* parameter = parameters.getParameter (entry.name))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (working));
+            parameter->endChangeGesture();
+        }
+        else
+        {
+            entry.rawValue->store (working, std::memory_order_relaxed);
+        }
+    }
+    active.store (false, std::memory_order_release);
 }
 
 float AssistantParameterState::read (const std::atomic<float>* slot) const noexcept

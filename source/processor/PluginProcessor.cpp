@@ -85,6 +85,8 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
 VorlaneAudioProcessor::~VorlaneAudioProcessor()
 {
     isShuttingDown = true;
+    // The engine outlives every other member, but its worker and timer use them.
+    assistant.shutDown();
     stopTimer (reconfigureTimerId);
     stopTimer (resumeTimerId);
     suspendChain (true);
@@ -671,6 +673,7 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         return;
 
     measureInput (buffer);
+    assistant.process (juce::dsp::AudioBlock<const float> (buffer));
 
     if (! isOn (readRaw (slots.weightBypassed, 0.0f)))
         weightStage.process (juce::dsp::AudioBlock<float> (buffer));

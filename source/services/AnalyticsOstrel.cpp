@@ -13,6 +13,8 @@
 #include "processor/PluginProcessor.h"
 
 std::mutex AnalyticsOstrel::fileLock;
+std::mutex AnalyticsOstrel::deviceIdLock;
+juce::File AnalyticsOstrel::machineIdFile { "/etc/machine-id" };
 
 namespace
 {
@@ -122,6 +124,23 @@ juce::String generalNotation (double value)
     text.imbue (std::locale::classic());
     text << value;
     return text.str();
+}
+
+constexpr int machineIdLength = 32;
+constexpr int randomIdBytes = 32;
+
+bool isHexId (const juce::String& text, int length)
+{
+    return text.length() == length && text.containsOnly ("0123456789abcdef");
+}
+
+// The id of machine-id(5), or empty when the file is missing, unreadable or not yet set up.
+juce::String machineIdIn (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > 1024)
+        return {};
+    const auto text = file.loadFileAsString().trim();
+    return isHexId (text, machineIdLength) ? text : juce::String();
 }
 
 juce::String kernelRelease()
@@ -452,7 +471,31 @@ void AnalyticsOstrel::addExtras (juce::DynamicObject& event, const juce::String&
 
 juce::String AnalyticsOstrel::deviceIdentifier()
 {
-    return juce::SHA256 (juce::SystemStats::getUniqueDeviceID().toUTF8()).toHexString();
+    return juce::SHA256 (deviceId().toUTF8()).toHexString();
+}
+
+// JUCE's own device ID hashes board or BIOS strings and the CPU model, which
+// every machine of one model shares.
+juce::String AnalyticsOstrel::deviceId()
+{
+    if (const auto machineId = machineIdIn (machineIdFile); machineId.isNotEmpty())
+        return machineId;
+
+    const std::lock_guard<std::mutex> lock (deviceIdLock);
+    if (const auto stored = readEncryptedString (SettingsKeys::randomDeviceId); isHexId (stored, randomIdBytes * 2))
+        return stored;
+
+    unsigned char bytes[randomIdBytes];
+    randombytes_buf (bytes, sizeof (bytes));
+    const auto created = juce::String::toHexString (bytes, (int) sizeof (bytes), 0);
+    if (! saveEncryptedString (SettingsKeys::randomDeviceId, created))
+        report ("Warning: the device id could not be kept; it holds for this session");
+    return created;
+}
+
+juce::String AnalyticsOstrel::operatingSystemText()
+{
+    return "Linux " + kernelRelease();
 }
 
 bool AnalyticsOstrel::uploadAllowed()
@@ -536,7 +579,7 @@ bool AnalyticsOstrel::postAnalyticsRequest (const juce::String& jsonBody)
     return answer.isSuccess();
 }
 
-juce::String AnalyticsOstrel::batchText (juce::DynamicObject& batch) const
+juce::String AnalyticsOstrel::batchText (juce::DynamicObject& batch)
 {
     batch.setProperty ("api_version", 1.0);
     batch.setProperty ("product", "Corvane");
@@ -545,11 +588,11 @@ juce::String AnalyticsOstrel::batchText (juce::DynamicObject& batch) const
     return juce::JSON::toString (juce::var (&batch), false, 15);
 }
 
-juce::var AnalyticsOstrel::systemInformation() const
+juce::var AnalyticsOstrel::systemInformation()
 {
     auto* info = new juce::DynamicObject();
     const juce::var object (info);
-    info->setProperty ("os", "Linux " + kernelRelease());
+    info->setProperty ("os", operatingSystemText());
     info->setProperty ("hardware_code", deviceIdentifier());
     info->setProperty ("cpu", juce::SystemStats::getCpuModel());
     info->setProperty ("num_cpus", juce::SystemStats::getNumCpus());

@@ -42,9 +42,15 @@ public:
     // True only for a 2xx answer.
     bool postAnalyticsRequest (const juce::String& jsonBody);
 
-    // SHA-256 of the machine's device ID, 64 lower-case hex digits. Worker
-    // threads only: reading the ID starts child processes.
-    static juce::String deviceIdentifier();
+    // SHA-256 of the machine's device ID, 64 lower-case hex digits. The ID is
+    // the systemd machine id, or else a random one made once and kept
+    // encrypted in the settings. Worker threads.
+    juce::String deviceIdentifier();
+    // Where the machine id is read; tests point it elsewhere.
+    static juce::File machineIdFile;
+
+    // "Linux " and the kernel release.
+    static juce::String operatingSystemText();
 
     // Callers of the three below hold fileLock.
     void appendAnalyticsLogLineLocked (const juce::String& line);
@@ -73,10 +79,13 @@ private:
     void addExtras (juce::DynamicObject& event, const juce::String& eventName, const juce::String& details) const;
     bool uploadAllowed();
     // Adds the upload's own keys after "events".
-    juce::String batchText (juce::DynamicObject& batch) const;
-    juce::var systemInformation() const;
+    juce::String batchText (juce::DynamicObject& batch);
+    juce::var systemInformation();
+    juce::String deviceId();
 
     std::mutex openLock;
+    // Two threads asking first must not make two random ids.
+    static std::mutex deviceIdLock;
 
     JUCE_DECLARE_NON_COPYABLE (AnalyticsOstrel)
 };

@@ -104,7 +104,7 @@ void CheckUpdate::performUpdateCheck()
         return fallBack();
     }
 
-    const auto information = juce::JSON::parse (answer.text);
+    const auto information = WebServiceClient::parseJson (answer.text);
     if (information.isArray())
     {
         report ("CheckUpdate: Invalid JSON object");

@@ -28,6 +28,8 @@ inline constexpr const char* webServiceBaseUrl = "webServiceBaseUrl";
 inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
 inline constexpr const char* analyticsApiKey = "analyticsApiKey";
 inline constexpr const char* assistantApiKey = "assistantApiKey";
+// Made once where the machine has no machine id.
+inline constexpr const char* randomDeviceId = "randomDeviceId";
 
 // Base64 of the 32 random bytes that encrypt the values above.
 inline constexpr const char* settingsEncryptionKey = "settingsEncryptionKey";

@@ -2,6 +2,43 @@
 
 #include "WebAddress.h"
 
+#include <algorithm>
+
+namespace
+{
+// Deepest nesting of arrays and objects outside strings.
+int nestingDepth (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max (deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+} // namespace
+
+juce::var WebServiceClient::parseJson (const juce::String& text)
+{
+    return nestingDepth (text) <= maxJsonDepth ? juce::JSON::parse (text) : juce::var();
+}
+
 juce::String WebServiceClient::endpoint (const juce::String& baseAddress, const juce::String& path)
 {
     if (! WebAddress::isAllowedServiceBase (baseAddress))

@@ -25,6 +25,11 @@ public:
         bool isSuccess() const noexcept { return connected && complete && statusCode >= 200 && statusCode < 300; }
     };
 
+    // JSON of an answer, or void when it nests deeper than maxJsonDepth:
+    // JUCE's parser recurses once per level, so a deep answer would overflow the stack.
+    static constexpr int maxJsonDepth = 8;
+    static juce::var parseJson (const juce::String& text);
+
     // The base address followed by the path, or empty when the base is empty or not allowed.
     static juce::String endpoint (const juce::String& baseAddress, const juce::String& path);
 

@@ -19,13 +19,17 @@ juce::StringArray namesOf (const juce::var& object)
     return names;
 }
 
-// Independent of the code under test: libsodium's SHA-256, read off the message thread.
-juce::String expectedDeviceIdentifier()
+// Independent of the code under test: libsodium's SHA-256 of the id text.
+juce::String sha256Hex (const juce::String& id)
 {
-    const auto id = std::async (std::launch::async, [] { return juce::SystemStats::getUniqueDeviceID(); }).get();
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256 (digest, reinterpret_cast<const unsigned char*> (id.toRawUTF8()), id.getNumBytesAsUTF8());
     return juce::String::toHexString (digest, (int) sizeof (digest), 0);
+}
+
+juce::String expectedDeviceIdentifier()
+{
+    return sha256Hex (AnalyticsOstrel::machineIdFile.loadFileAsString().trim());
 }
 
 class CapturingLogger : public juce::Logger
@@ -112,12 +116,56 @@ TEST_F (AnalyticsUploadTest, SendsTheLoggedEventsOnceWithKeyAndSystemInformation
     EXPECT_TRUE (logText().trim().isEmpty());
 }
 
-TEST (DeviceIdentifier, IsTheLowerCaseSha256OfTheDeviceId)
+// Points the machine id at a file of the test's own for its lifetime.
+class DeviceIdentifier : public ::testing::Test
 {
-    const auto identifier = std::async (std::launch::async, [] { return AnalyticsOstrel::deviceIdentifier(); }).get();
-    EXPECT_EQ (identifier, expectedDeviceIdentifier());
+protected:
+    void SetUp() override { AnalyticsOstrel::machineIdFile = home.root.getChildFile ("machine-id"); }
+    void TearDown() override { AnalyticsOstrel::machineIdFile = savedMachineIdFile; }
+
+    juce::String identifierOfANewInstance() const
+    {
+        VorlaneAudioProcessor processor;
+        return std::async (std::launch::async, [&processor] { return processor.analytics.deviceIdentifier(); }).get();
+    }
+
+    TemporaryConfigHome home;
+    const juce::File savedMachineIdFile = AnalyticsOstrel::machineIdFile;
+};
+
+TEST_F (DeviceIdentifier, IsTheLowerCaseSha256OfTheMachineId)
+{
+    const juce::String machineId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+    AnalyticsOstrel::machineIdFile.replaceWithText (machineId + "\n");
+    const auto identifier = identifierOfANewInstance();
+    EXPECT_EQ (identifier, sha256Hex (machineId));
     EXPECT_EQ (identifier.length(), 64);
     EXPECT_TRUE (identifier.containsOnly ("0123456789abcdef"));
+}
+
+// Machines without a machine id (or with an unset one) must not share one id.
+TEST_F (DeviceIdentifier, WithoutAMachineIdIsARandomIdMadeOnceAndKeptEncrypted)
+{
+    for (const auto* unusable : { "", "uninitialized\n", "3d1219c7-c4c5-404a-aa1f-6d2a48adfda4" })
+    {
+        AnalyticsOstrel::machineIdFile.replaceWithText (unusable);
+        const auto first = identifierOfANewInstance();
+        EXPECT_EQ (first.length(), 64) << unusable;
+        EXPECT_NE (first, sha256Hex (unusable));
+        EXPECT_EQ (identifierOfANewInstance(), first) << "kept across instances";
+    }
+    AnalyticsOstrel::machineIdFile.deleteFile();
+    const auto kept = identifierOfANewInstance();
+    {
+        VorlaneAudioProcessor processor;
+        const auto randomId = processor.analytics.readEncryptedString (SettingsKeys::randomDeviceId);
+        EXPECT_EQ (sha256Hex (randomId), kept);
+        EXPECT_FALSE (home.settingsFile().loadFileAsString().contains (randomId));
+    }
+
+    // A fresh home is a fresh machine.
+    TemporaryConfigHome otherMachine;
+    EXPECT_NE (identifierOfANewInstance(), kept);
 }
 
 class UploadDelivery : public AnalyticsUploadTest, public ::testing::WithParamInterface<DeliveryCase> {};

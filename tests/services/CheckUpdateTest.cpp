@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P (
         AnswerCase { "tooLong",
                      StandInWebService::json (updateInformation ("9.0", ", \"pad\": \"" + juce::String::repeatedString ("x", 70000) + "\"")),
                      noUpdates, false, false },
+        AnswerCase { "deeplyNested", StandInWebService::json (juce::String::repeatedString ("[", 60000)), noUpdates, false, false },
+        AnswerCase { "nineLevels",
+                     StandInWebService::json (updateInformation ("1.0.2", R"(, "x": [[[[[[[[1]]]]]]]])")), noUpdates, false, false },
         AnswerCase { "garbage", StandInWebService::garbage(), noUpdates, false, false },
         AnswerCase { "closedConnection", StandInWebService::closedConnection(), noUpdates, false, false }),
     [] (const auto& info) { return std::string (info.param.name); });
