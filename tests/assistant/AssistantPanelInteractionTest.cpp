@@ -68,14 +68,14 @@ void setEngine (AssistantOstrel& engine, const EngineState& state)
     engine.setStatus (state.status);
 }
 
-struct PanelOnly : ::testing::Test
+struct AssistantPanel : ::testing::Test
 {
     VorlaneAudioProcessor processor;
     AssistantComponent panel { processor };
 };
 } // namespace
 
-TEST_F (PanelOnly, ChoiceClicksBehaveAsRadioButtonsAndLogTheNewChoice)
+TEST_F (AssistantPanel, ChoiceClicksBehaveAsRadioButtonsAndLogTheNewChoice)
 {
     struct Case
     {
@@ -109,7 +109,7 @@ TEST_F (PanelOnly, ChoiceClicksBehaveAsRadioButtonsAndLogTheNewChoice)
     }
 }
 
-TEST_F (PanelOnly, EachEngineStateGivesItsStatusLineWithDotsOnlyWhileBusy)
+TEST_F (AssistantPanel, EachEngineStateGivesItsStatusLineWithDotsOnlyWhileBusy)
 {
     struct Case
     {
@@ -136,7 +136,7 @@ TEST_F (PanelOnly, EachEngineStateGivesItsStatusLineWithDotsOnlyWhileBusy)
     }
 }
 
-TEST_F (PanelOnly, WhileCapturingTheDotsRunOneTwoThreeNoneEvenWhenTheEngineIsNotBusy)
+TEST_F (AssistantPanel, WhileCapturingTheDotsRunOneTwoThreeNoneEvenWhenTheEngineIsNotBusy)
 {
     setEngine (processor.assistant, { true, true, false, false, "Feed audio to start" });
     for (const auto* expected : { "Setting input level.", "Setting input level..", "Setting input level...",
@@ -151,7 +151,7 @@ TEST_F (PanelOnly, WhileCapturingTheDotsRunOneTwoThreeNoneEvenWhenTheEngineIsNot
     EXPECT_EQ (panel.dots, "..") << "the dots keep cycling underneath";
 }
 
-TEST_F (PanelOnly, ASucceededRunHidesThePanelOnlyWhenEveryConditionHolds)
+TEST_F (AssistantPanel, ASucceededRunHidesTheAssistantPanelWhenEveryConditionHolds)
 {
     struct Case
     {
@@ -356,7 +356,7 @@ TEST_F (AssistantPanelRun, DestroyingThePanelMidRunResetsTheEngine)
     EXPECT_EQ (engine.getStatusMessage(), AssistantOstrel::idleText);
 }
 
-TEST_F (PanelOnly, ThePanelReportsNoHoverAndChangesNoParameterOnChoices)
+TEST_F (AssistantPanel, ThePanelReportsNoHoverAndChangesNoParameterOnChoices)
 {
     std::vector<float> before;
     for (auto* parameter : processor.getParameters())
