@@ -4,11 +4,13 @@
 
 #include "assistant/AssistantComponent.h"
 #include "processor/PluginProcessor.h"
+#include "assistant/PanelPixels.h"
 #include "support/UiSnapshot.h"
 
 namespace
 {
 using Widgets::R;
+using namespace PanelPixels;
 
 constexpr int numLaidOut = 17;
 
@@ -167,37 +169,6 @@ juce::Rectangle<int> insideBorder (const juce::Label& label)
     return label.getBorderSize().subtractedFrom (label.getLocalBounds());
 }
 
-// The brightest pixel of an area: the middle of a text's strokes.
-juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<int> area)
-{
-    juce::Colour strongest;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto colour = UiSnapshot::colourAt (image, x, y);
-            if (colour.getRed() + colour.getGreen() + colour.getBlue()
-                > strongest.getRed() + strongest.getGreen() + strongest.getBlue())
-                strongest = colour;
-        }
-    return strongest;
-}
-
-bool isNear (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
-}
-
-bool isNeutral (juce::Colour colour)
-{
-    return std::abs (colour.getRed() - colour.getGreen()) <= 3 && std::abs (colour.getGreen() - colour.getBlue()) <= 3;
-}
-
-std::string describe (juce::Colour colour)
-{
-    return colour.toDisplayString (true).toStdString();
-}
 } // namespace
 
 TEST (AssistantPanelLayout, ChildrenTakeTheRectanglesOfTheTableAtEachScaleAndWidth)
@@ -362,18 +333,18 @@ TEST (AssistantPanelDrawing, OverAWhiteParentTheVeilTheOptionsTheSeparatorsAndTh
         const auto selected = juce::Colour (AssistantComponent::selectedColour);
         for (auto* option : optionsOf (panel))
         {
-            const auto strongest = strongestPixel (image, option->getBoundsInParent());
+            const auto brightest = strongest (image, option->getBoundsInParent());
             const auto expected = option->getToggleState() ? selected : juce::Colours::white;
-            EXPECT_TRUE (isNear (strongest, expected, 40))
-                << option->getButtonText() << " " << describe (strongest) << where;
+            EXPECT_TRUE (isNear (brightest, expected, 40))
+                << option->getButtonText() << " " << describe (brightest) << where;
         }
         for (const auto& box : panel.separatorBoxes())
         {
-            const auto strongest = strongestPixel (image, box.expanded (1, 0));
-            EXPECT_TRUE (isNeutral (strongest) && strongest.getRed() >= c.separatorAtLeast)
-                << describe (strongest) << where;
+            const auto brightest = strongest (image, box.expanded (1, 0));
+            EXPECT_TRUE (isNeutral (brightest) && brightest.getRed() >= c.separatorAtLeast)
+                << describe (brightest) << where;
         }
-        const auto status = strongestPixel (image, panel.infoLabel.getBounds());
+        const auto status = strongest (image, panel.infoLabel.getBounds());
         EXPECT_TRUE (isNeutral (status) && status.getRed() >= c.statusAtLeast && status.getRed() <= 0x90 + 4)
             << describe (status) << where;
     }
@@ -414,7 +385,7 @@ TEST (AssistantPanelDrawing, TheConnectTextIsWhiteLighterUnderThePointerAndDarke
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
         button.paintButton (g, c.highlighted, c.down);
-        const auto strongest = strongestPixel (image, image.getBounds());
-        EXPECT_TRUE (isNear (strongest, juce::Colour (c.colour), 8)) << describe (strongest);
+        const auto brightest = strongest (image);
+        EXPECT_TRUE (isNear (brightest, juce::Colour (c.colour), 8)) << describe (brightest);
     }
 }
