@@ -217,3 +217,30 @@ TEST (AssistantMidSide, LargeHostBlocksAreMeasured)
     EXPECT_LT (mid, -8.0f);
     EXPECT_NEAR (mid, side, 0.5f);
 }
+
+// Waiting for signal is the long part of a run: no block of it may allocate or lock.
+TEST (AssistantWaiting, SilentBlocksThroughTheHostStayRealTimeSafe)
+{
+    TemporaryConfigHome home;
+    VorlaneAudioProcessor processor;
+    SimulatedHost host (processor);
+    ASSERT_TRUE (host.prepare (sampleRate, 256, 2));
+    processor.assistant.startMeasure (0, 1, 2);
+
+    int unsafe = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        auto block = levelBlock (2, 256, 0.005f);
+        const auto hosted = host.renderBlock (block);
+        ASSERT_TRUE (hosted.processed);
+        if (! hosted.isRealTimeSafe())
+            ++unsafe;
+    }
+    EXPECT_EQ (unsafe, 0);
+    EXPECT_FALSE (processor.assistant.audioDetected.load());
+
+    auto loud = levelBlock (2, 256, 0.5f);
+    EXPECT_TRUE (host.renderBlock (loud).isRealTimeSafe());
+    EXPECT_TRUE (processor.assistant.audioDetected.load());
+    EXPECT_EQ (processor.assistant.captureStage.load(), -1);
+}

@@ -27,9 +27,11 @@ juce::String sha256Hex (const juce::String& id)
     return juce::String::toHexString (digest, (int) sizeof (digest), 0);
 }
 
+constexpr const char* testMachineId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+
 juce::String expectedDeviceIdentifier()
 {
-    return sha256Hex (AnalyticsOstrel::machineIdFile.loadFileAsString().trim());
+    return sha256Hex (testMachineId);
 }
 
 class CapturingLogger : public juce::Logger
@@ -69,7 +71,14 @@ protected:
     {
         WebServiceFixture::SetUp();
         analytics.optUserIn (true);
+        // Not every machine (or container) has a machine id of its own.
+        AnalyticsOstrel::machineIdFile = home.root.getChildFile ("machine-id");
+        AnalyticsOstrel::machineIdFile.replaceWithText (testMachineId);
     }
+
+    void TearDown() override { AnalyticsOstrel::machineIdFile = savedMachineIdFile; }
+
+    const juce::File savedMachineIdFile = AnalyticsOstrel::machineIdFile;
 
     juce::String logText() const { return home.logFile().loadFileAsString(); }
 
@@ -135,7 +144,7 @@ protected:
 
 TEST_F (DeviceIdentifier, IsTheLowerCaseSha256OfTheMachineId)
 {
-    const juce::String machineId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+    const juce::String machineId = testMachineId;
     AnalyticsOstrel::machineIdFile.replaceWithText (machineId + "\n");
     const auto identifier = identifierOfANewInstance();
     EXPECT_EQ (identifier, sha256Hex (machineId));
