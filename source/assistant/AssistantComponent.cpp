@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 using Widgets::R;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 #include "widgets/PaddedImageButton.h"
 #include "widgets/ToggleButton.h"
