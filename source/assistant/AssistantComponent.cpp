@@ -41,7 +41,7 @@ constexpr float aggressivitySeparatorsX[] = { 328.0f, 414.0f, 468.0f };
 constexpr float loudnessSeparatorsX[] = { 338.0f, 417.0f, 477.0f };
 constexpr float tonalSeparatorX = 432.0f;
 
-// The loudness row sits a quarter unit left of the design grid; the headline half a unit right.
+// The loudness row, options and separators alike, sits a quarter unit left of the design grid.
 juce::AffineTransform loudnessRowShift (float scale)
 {
     return juce::AffineTransform::translation (-0.25f * scale, 0.0f);
@@ -206,13 +206,19 @@ void AssistantComponent::resized()
     closeButton.setBounds (width - inset - 2 * padding - 3, inset - padding, side, side);
 }
 
-std::vector<juce::Rectangle<int>> AssistantComponent::separatorBoxes() const
+std::vector<juce::Rectangle<int>> AssistantComponent::separatorRow (const float* xs, size_t count, float y) const
 {
     std::vector<juce::Rectangle<int>> boxes;
-    for (const auto x : aggressivitySeparatorsX)
-        boxes.push_back (designBounds (x, aggressivityRowY, separatorWidth, rowHeight));
-    for (const auto x : loudnessSeparatorsX)
-        boxes.push_back (designBounds (x, loudnessRowY, separatorWidth, rowHeight));
+    for (size_t i = 0; i < count; ++i)
+        boxes.push_back (designBounds (xs[i], y, separatorWidth, rowHeight));
+    return boxes;
+}
+
+std::vector<juce::Rectangle<int>> AssistantComponent::separatorBoxes() const
+{
+    auto boxes = separatorRow (aggressivitySeparatorsX, std::size (aggressivitySeparatorsX), aggressivityRowY);
+    for (const auto& box : separatorRow (loudnessSeparatorsX, std::size (loudnessSeparatorsX), loudnessRowY))
+        boxes.push_back (box);
     boxes.push_back (designBounds (tonalSeparatorX, tonalRowY, separatorWidth, rowHeight));
     return boxes;
 }
@@ -222,16 +228,17 @@ void AssistantComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (veilColour));
     g.setFont (lightFont (scale));
     g.setColour (juce::Colours::white);
+    const auto drawSeparator = [&g] (juce::Rectangle<int> box) { g.drawText ("|", box, juce::Justification::centred, false); };
 
-    const auto boxes = separatorBoxes();
-    for (size_t i = 0; i < boxes.size(); ++i)
+    for (const auto& box : separatorRow (aggressivitySeparatorsX, std::size (aggressivitySeparatorsX), aggressivityRowY))
+        drawSeparator (box);
     {
-        const auto inLoudnessRow = i >= 3 && i < 6;
         const juce::Graphics::ScopedSaveState saved (g);
-        if (inLoudnessRow)
-            g.addTransform (loudnessRowShift (scale));
-        g.drawText ("|", boxes[i], juce::Justification::centred, false);
+        g.addTransform (loudnessRowShift (scale));
+        for (const auto& box : separatorRow (loudnessSeparatorsX, std::size (loudnessSeparatorsX), loudnessRowY))
+            drawSeparator (box);
     }
+    drawSeparator (designBounds (tonalSeparatorX, tonalRowY, separatorWidth, rowHeight));
 }
 
 void AssistantComponent::buttonClicked (juce::Button* button)

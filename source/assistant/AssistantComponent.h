@@ -84,6 +84,7 @@ private:
     void setUpOptions (const Question& question, std::initializer_list<const char*> texts, int defaultChoice);
     void applyFonts();
     juce::Rectangle<int> designBounds (float x, float y, float w, float h) const;
+    std::vector<juce::Rectangle<int>> separatorRow (const float* xs, size_t count, float y) const;
     void choose (const Question& question, Widgets::ToggleButton& clicked);
     void connect();
     void close();
