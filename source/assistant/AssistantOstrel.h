@@ -100,6 +100,7 @@ public:
 
     // Any thread.
     juce::String getStatusMessage() const;
+    void setStatus (const juce::String& text);
     bool isWorkerRunning() const { return isThreadRunning(); }
 
     // Snaps value to the named parameter's range and step before it becomes a
@@ -147,7 +148,6 @@ public:
 private:
     void run() override;
 
-    void setStatus (const juce::String& text);
     void stopWorker (int waitMs);
     void setupLoudnessMeters();
     void stopMidSideMeters();
