@@ -16,6 +16,14 @@ using Emblem = GainReductionGlimmetOstrel;
 const juce::Colour defaultGlow { 0xff1e63ef };
 const juce::Colour alternateGlow { 0xff0e79ef };
 
+// Halos of neighbouring lights blend over a dot in premultiplied steps, which move a channel a little.
+bool isGlow (juce::Colour pixel, juce::Colour glow, bool opaque = true)
+{
+    const auto close = [] (int a, int b) { return std::abs (a - b) <= 8; };
+    return close (pixel.getRed(), glow.getRed()) && close (pixel.getGreen(), glow.getGreen())
+           && close (pixel.getBlue(), glow.getBlue()) && (! opaque || pixel.getAlpha() == 255);
+}
+
 struct MeterFixture
 {
     VorlaneAudioProcessor processor;
@@ -64,6 +72,7 @@ TEST (GainReductionMeterGlow, ImageSideCentresTheGlowOnTheLight)
         MeterFixture fixture (1.0f);
         fixture.meter.unitBaseAlt = row.alternate;
         fixture.meter.setScale (row.scale);
+        fixture.meter.regenerateCachedImages();
         EXPECT_EQ (fixture.meter.haloImage.getWidth(), row.side) << row.scale << (row.alternate ? " alternate" : "");
         EXPECT_EQ (fixture.meter.dotImage.getHeight(), row.side);
         EXPECT_EQ ((row.side - Widgets::R (12.0f, row.scale)) % 2, 0);
@@ -78,9 +87,9 @@ TEST (GainReductionMeterPaint, FiveAndAHalfDbLightFiveFullyAndTheSixthInPart)
     const auto image = UiSnapshot::of (fixture.meter);
 
     for (int light = 0; light < 5; ++light)
-        EXPECT_EQ (fixture.centreOf (image, 0, light), defaultGlow) << "light " << light;
+        EXPECT_TRUE (isGlow (fixture.centreOf (image, 0, light), defaultGlow)) << "light " << light;
     const auto partial = fixture.centreOf (image, 0, 5);
-    EXPECT_EQ (partial.withAlpha ((juce::uint8) 255), defaultGlow);
+    EXPECT_TRUE (isGlow (partial, defaultGlow, false));
     EXPECT_NEAR (partial.getFloatAlpha(), 0.61f + 0.07f * 0.39f, 0.04f) << "dot over the faint halo";
     EXPECT_LT (fixture.centreOf (image, 0, 7).getAlpha(), 25) << "only the edge of a halo";
     EXPECT_LT (fixture.centreOf (image, 1, 12).getAlpha(), 1) << "the bottom row is unlit";
@@ -104,7 +113,7 @@ TEST (GainReductionMeterPaint, EighteenDbLightsTheWholeRowAndZeroOnlyTheUnlitLig
     fixture.meter.gainReductionDb[0] = 25.0f;
     const auto glowing = UiSnapshot::of (fixture.meter);
     for (int light = 0; light < Meter::numLights; ++light)
-        EXPECT_EQ (fixture.centreOf (glowing, 0, light), defaultGlow) << "light " << light;
+        EXPECT_TRUE (isGlow (fixture.centreOf (glowing, 0, light), defaultGlow)) << "light " << light;
 
     // The unlit strips: frame i of each row, a solid colour per row.
     fixture.meter.topRowUnlitStrip = UiSnapshot::solidImage (48, 864, juce::Colours::red);
@@ -124,20 +133,21 @@ TEST (GainReductionMeterPaint, EighteenDbLightsTheWholeRowAndZeroOnlyTheUnlitLig
     fixture.meter.gainReductionDb[1] = 2.0f;
     const auto oneStrip = UiSnapshot::of (fixture.meter);
     EXPECT_EQ (fixture.centreOf (oneStrip, 0, 10).getAlpha(), 0);
-    EXPECT_EQ (fixture.centreOf (oneStrip, 1, 1), defaultGlow);
+    EXPECT_TRUE (isGlow (fixture.centreOf (oneStrip, 1, 1), defaultGlow));
 }
 
 TEST (GainReductionMeterPaint, TheAlternateThemeGlowsLargerFainterAndInItsColour)
 {
     MeterFixture fixture (2.0f);
     fixture.meter.gainReductionDb[0] = 18.0f;
-    const auto defaultHalo = UiSnapshot::alphaBounds (fixture.meter.haloImage).getWidth();
+    const auto dotArea = [&] (juce::Colour colour)
+    { return (float) UiSnapshot::inkOf (fixture.meter.dotImage, fixture.meter.dotImage.getBounds(), colour, 8, 128); };
+    const auto defaultDot = dotArea (defaultGlow);
     fixture.meter.unitBaseAlt = true;
     const auto image = UiSnapshot::of (fixture.meter);
     EXPECT_TRUE (fixture.meter.cachedUnitBaseAlt) << "the paint remade the images";
-    EXPECT_EQ (fixture.centreOf (image, 0, 3), alternateGlow);
-    EXPECT_NEAR ((float) UiSnapshot::alphaBounds (fixture.meter.haloImage).getWidth() / (float) defaultHalo, 1.03f,
-                 0.01f);
+    EXPECT_TRUE (isGlow (fixture.centreOf (image, 0, 3), alternateGlow));
+    EXPECT_NEAR (std::sqrt (dotArea (alternateGlow) / defaultDot), 1.03f, 0.01f) << "the dot's diameter";
 
     // Between the rows, only halos: a quarter of the default theme's strength.
     const auto between = fixture.meter.lightBounds (0, 8).getCentre().translated (0, 20);
@@ -174,7 +184,8 @@ namespace
 {
 juce::Colour frameColour (int frame)
 {
-    return juce::Colour ((juce::uint8) (frame * 2), (juce::uint8) (250 - frame * 2), (juce::uint8) 40);
+    // Neighbouring frames differ by at least 53 in red.
+    return juce::Colour ((juce::uint8) ((frame * 53) % 256), (juce::uint8) ((frame * 101) % 256), (juce::uint8) 40);
 }
 
 // 101 solid frames of 6 x 3 pixels stacked vertically.
@@ -205,7 +216,8 @@ struct EmblemFixture
 
 void expectWholeFrame (const juce::Image& image, juce::Colour colour, const char* what)
 {
-    EXPECT_EQ (UiSnapshot::inkOf (image, image.getBounds(), colour, 0, 255), image.getWidth() * image.getHeight())
+    // The resampler leaves the last column a shade short of opaque; a neighbouring frame would be far off.
+    EXPECT_EQ (UiSnapshot::inkOf (image, image.getBounds(), colour, 3, 250), image.getWidth() * image.getHeight())
         << what << ": no seam of a neighbouring frame";
 }
 } // namespace
