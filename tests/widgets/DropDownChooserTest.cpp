@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/PluginProcessor.h"
 #include "support/MouseEventBuilder.h"
 #include "support/UiSnapshot.h"
 #include "widgets/CustomDitherComboBox.h"
@@ -171,6 +172,21 @@ TEST (SizeChooserFace, DrawsTheLabelAndTheValueInAnOutlinedBoxThatMayReachPastIt
     EXPECT_NEAR (ink.getRight(), boxRight, 1.0f);
     EXPECT_GT (UiSnapshot::inkOf (image, image.getBounds(), juce::Colour (0xffe6e6e6), 10, 200), 0);
     EXPECT_EQ (UiSnapshot::inkOf (image, image.getBounds(), grey, 20), 0);
+}
+
+TEST (ChooserItems, RowsFollowTheParametersChoicesByIndex)
+{
+    VorlaneAudioProcessor processor;
+    const auto choicesOf = [&] (const char* id)
+    { return dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter (id)).choices; };
+
+    CustomOSComboBox oversampling;
+    EXPECT_EQ (oversampling.items, choicesOf ("oversampling")) << "the same texts in the same order";
+    CustomDitherComboBox dither;
+    const auto ditherChoices = choicesOf ("ditherMode");
+    ASSERT_EQ (dither.items.size(), ditherChoices.size());
+    EXPECT_EQ (ditherChoices[3], "Quiet");
+    EXPECT_EQ (dither.shownText (3), "OPTIMIZED") << "the fourth choice keeps its name; the chooser shows its own";
 }
 
 TEST (DitherChooserItems, TheFourthChoiceShowsAsOptimized)
