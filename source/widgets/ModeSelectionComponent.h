@@ -45,11 +45,6 @@ public:
     HoverCallback onHover;
     juce::String tooltipKey { "modeSelection" };
     std::function<void()> onModeChanged;
-
-private:
-    juce::AudioProcessorValueTreeState& parameterState;
-
-public:
     float scale = 1.0f;
     int verticalOffset = 0;
     std::array<juce::Image, numImages> images;
@@ -61,6 +56,8 @@ private:
     const juce::Image& sizingImageOf (int button) const;
     juce::Rectangle<int> buttonBounds (int button) const;
     void drawAt (juce::Graphics& g, const juce::Image& image, int button) const;
+
+    juce::AudioProcessorValueTreeState& parameterState;
 
     // Declared last, so it is released first.
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
