@@ -187,3 +187,33 @@ WINDOW_TEST (EditorWindowOnDisplay, IgnoredIndicesChangeNothing)
     EXPECT_EQ (editor->getBounds().getWidth(), 486);
     EXPECT_EQ (editor->getBounds().getHeight(), 402);
 }
+
+TEST (SizeChooserStep, StoredSettingPicksTheNearestStep)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: missing
+        int index;
+        const char* shown;
+    };
+    for (const auto& row : { Case { "1.3", 3, "120%" },
+                             Case { "0.75", 1, "80%" },
+                             Case { "5.0", 7, "200%" },
+                             Case { nullptr, 2, "100%" },
+                             Case { "big", 0, "60%" } })
+    {
+        juce::PropertySet settings;
+        if (row.stored != nullptr)
+            settings.setValue (SettingsKeys::pluginSizeScaler, row.stored);
+        EXPECT_EQ (MainComponentOstrel::sizeStepIndexForSetting (&settings), row.index) << row.shown;
+    }
+    EXPECT_EQ (MainComponentOstrel::sizeStepIndexForSetting (nullptr), 2) << "no settings file: 100%";
+}
+
+TEST (SizeChooserStep, AppliedScaleShowsItsOwnStep)
+{
+    for (int i = 0; i < MainComponentOstrel::numSizeSteps; ++i)
+        EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (0.6f + 0.2f * (float) i), i);
+    EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (0.1f), 0);
+    EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (1.1f), 2) << "equally near 1.0 and 1.2 in single precision: the lower step";
+}
