@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "services/TemporaryConfigHome.h"
+#include "support/TestWindow.h"
 #include "support/VirtualDisplay.h"
 
 namespace
@@ -216,4 +217,42 @@ TEST (SizeChooserStep, AppliedScaleShowsItsOwnStep)
         EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (0.6f + 0.2f * (float) i), i);
     EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (0.1f), 0);
     EXPECT_EQ (MainComponentOstrel::nearestSizeStepIndex (1.1f), 2) << "equally near 1.0 and 1.2 in single precision: the lower step";
+}
+
+namespace
+{
+struct PaintCounter : juce::Component
+{
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+WINDOW_TEST (EditorWindowOnDisplay, ShownEditorRepaintsNowAndAfter50And250Ms)
+{
+    TemporaryConfigHome home;
+    VorlaneAudioProcessor processor;
+    processor.editorScale = 1.0f;
+    VorlaneAudioProcessorEditor editor (processor);
+    PaintCounter probe;
+    editor.mainComponent.addAndMakeVisible (probe);
+    probe.setBounds (0, 0, 10, 10);
+    TestWindow window (editor, editor.getLocalBounds(), editor.getWidth(), editor.getHeight());
+    TestWindow::dispatchMessages (400);
+    ASSERT_TRUE (editor.isShowing());
+
+    probe.paints = 0;
+    editor.refreshAfterHostDisplayChange();
+    EXPECT_EQ (probe.paints, 1) << "painted at once";
+    TestWindow::dispatchMessages (150);
+    EXPECT_EQ (probe.paints, 2) << "again after 50 ms";
+    TestWindow::dispatchMessages (400);
+    EXPECT_EQ (probe.paints, 3) << "and after 250 ms";
+
+    editor.setVisible (false);
+    probe.paints = 0;
+    editor.refreshAfterHostDisplayChange();
+    TestWindow::dispatchMessages (400);
+    EXPECT_EQ (probe.paints, 0) << "a hidden editor is left alone";
+    editor.mainComponent.removeChildComponent (&probe);
 }
