@@ -1294,21 +1294,6 @@ juce::AudioProcessorParameter* VorlaneAudioProcessor::getBypassParameter() const
     return apvts.getParameter ("globalBypassed");
 }
 
-namespace
-{
-// The size chosen during this processor's life as it is; else the stored one fitted to the display.
-float initialEditorScale (VorlaneAudioProcessor& processor, const VorlaneAudioProcessorEditor& editor)
-{
-    if (processor.editorScale >= VorlaneAudioProcessorEditor::minScale)
-        return juce::jmin (processor.editorScale, VorlaneAudioProcessorEditor::maxScale);
-
-    float stored = 1.0f;
-    if (auto* settings = processor.analytics.getSettings())
-        stored = settings->getValue (SettingsKeys::pluginSizeScaler, "1.0").getFloatValue();
-    return editor.getConstrainedSizeScaler (std::isfinite (stored) ? stored : 1.0f);
-}
-} // namespace
-
 juce::AudioProcessorEditor* VorlaneAudioProcessor::createEditor()
 {
     // Before the window is built, so the workers are decoding while it is laid out.
@@ -1317,11 +1302,6 @@ juce::AudioProcessorEditor* VorlaneAudioProcessor::createEditor()
     ensureThemeAssetsLoaded (alternateTheme);
 
     auto* editor = new VorlaneAudioProcessorEditor (*this);
-    editor->scale = initialEditorScale (*this, *editor);
-    editor->setSize (juce::roundToInt ((float) VorlaneAudioProcessorEditor::designWidth * editor->scale),
-                     juce::roundToInt ((float) VorlaneAudioProcessorEditor::designHeight * editor->scale));
-
-    analytics.recordEvent ("gui_window_opened");
     updateChecker.startIfNotYetRun();
     return editor;
 }

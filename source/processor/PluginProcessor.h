@@ -131,6 +131,8 @@ public:
     std::atomic<float> gainReductionPeakDb[2] { 0.0f, 0.0f };
     std::atomic<bool> hostTransportRunning { true };
     std::atomic<bool> maxOversamplingOffline { false };
+    // Mirrors the setting "slowDownLightsOn" for the meter ballistics; written by the main window.
+    std::atomic<bool> slowDownLights { false };
     std::atomic<bool> oversamplingChangePending { false };
     std::atomic<bool> latencyChangePending { false };
     std::atomic<bool> fadeOutRequested { false };
