@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <lilv/lilv.h>
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
@@ -11,15 +13,36 @@ std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::File& bundle)
     return {};
 }
 
+// The URIs of the plug-ins the bundle's own manifest declares, read in a world of its own:
+// JUCE's LV2 host also loads every LV2 folder of the system, so its list holds other plug-ins.
+juce::StringArray urisDeclaredIn (const juce::File& bundle)
+{
+    auto* world = lilv_world_new();
+    const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+
+    juce::StringArray uris;
+    const auto* plugins = lilv_world_get_all_plugins (world);
+    LILV_FOREACH (plugins, i, plugins)
+        uris.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i)))));
+
+    lilv_node_free (bundleUri);
+    lilv_world_free (world);
+    return uris;
+}
+
 juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format)
 {
     if (! bundle.hasFileExtension ("lv2"))
         return bundle.getFullPathName();
 
+    const auto uris = urisDeclaredIn (bundle);
+    if (uris.isEmpty())
+        return {};
     // JUCE's LV2 host ignores LV2_PATH: it finds plug-ins by URI on the search path it is given.
-    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true))
-        return uri;
-    return {};
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true);
+    return uris[0];
 }
 
 // JUCE's VST3 client numbers parameters by the hash of their ID.
@@ -41,6 +64,17 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+namespace
+{
+// Runs the message loop until the clock reaches the time, as a real-time host's
+// message thread runs while its audio thread waits for the next period.
+void waitUntil (double millisecondCounter)
+{
+    for (double left; (left = millisecondCounter - juce::Time::getMillisecondCounterHiRes()) > 0.0;)
+        pumpMessages (juce::jmax (1, (int) left));
+}
+} // namespace
+
 HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance) : plugin (std::move (instance)) {}
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
@@ -53,8 +87,10 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return {};
     }
 
+    const auto identifier = loadIdentifier (bundle, *format);
     juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, loadIdentifier (bundle, *format));
+    if (identifier.isNotEmpty())
+        format->findAllTypesForFile (found, identifier);
     if (found.isEmpty())
     {
         error = "no plug-in found in " + bundle.getFullPathName();
@@ -101,7 +137,7 @@ bool HostedPlugin::setParameterFromText (const juce::String& nameOrId, const juc
     return true;
 }
 
-bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline)
+bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool backToBack)
 {
     const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -114,8 +150,13 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, b
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
     preparedBlockSize = blockSize;
-    // The plug-in resumes processing from a timer after preparation.
-    pumpMessages (50);
+    preparedSampleRate = sampleRate;
+    pacedByTheClock = ! offline && ! backToBack;
+    blocksBackToBack = ! offline && backToBack;
+    // The plug-in resumes processing from a timer after preparation; blocks fed back to back
+    // start at once, as a batch host's do.
+    if (! blocksBackToBack)
+        pumpMessages (50);
     return true;
 }
 
@@ -139,19 +180,56 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
 
 void HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio)
 {
+    juce::String unused;
+    renderRaw (audio, {}, unused);
+}
+
+bool HostedPlugin::renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error)
+{
+    if (! blocksBackToBack)
+        return processBlocks (audio, changes, error);
+
+    // The blocks come from an audio thread of their own, back to back, while this thread
+    // serves the plug-in's messages as a host's message thread does.
+    bool processed = false;
+    if (! juce::Thread::launch ([&] { processed = processBlocks (audio, changes, error); rendered.signal(); }))
+        return processBlocks (audio, changes, error);
+    while (! rendered.wait (0))
+        pumpMessages (1);
+    return processed;
+}
+
+bool HostedPlugin::processBlocks (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error)
+{
+    auto pending = changes;
+    std::stable_sort (pending.begin(), pending.end(), [] (const auto& a, const auto& b) { return a.frame < b.frame; });
+    auto next = pending.cbegin();
+
     const int channels = audio.getNumChannels();
     juce::AudioBuffer<float> block (channels, preparedBlockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += preparedBlockSize)
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    for (int start = 0; start < audio.getNumSamples();)
     {
-        const int length = juce::jmin (preparedBlockSize, audio.getNumSamples() - start);
+        for (; next != pending.cend() && next->frame <= start; ++next)
+            if (! setParameterFromText (next->nameOrId, next->text, error))
+                return false;
+
+        int length = juce::jmin (preparedBlockSize, audio.getNumSamples() - start);
+        if (next != pending.cend())
+            length = (int) juce::jmin ((juce::int64) length, next->frame - start);
         block.setSize (channels, length, false, false, true);
         for (int c = 0; c < channels; ++c)
             block.copyFrom (c, 0, audio, c, start, length);
         plugin->processBlock (block, midi);
         for (int c = 0; c < channels; ++c)
             audio.copyFrom (c, start, block, c, 0, length);
+        start += length;
+
+        if (pacedByTheClock)
+            waitUntil (startMs + 1000.0 * start / preparedSampleRate);
     }
+    return true;
 }
 
 juce::var HostedPlugin::describe() const
@@ -159,6 +237,8 @@ juce::var HostedPlugin::describe() const
     auto* info = new juce::DynamicObject();
     info->setProperty ("name", plugin->getName());
     info->setProperty ("format", plugin->getPluginDescription().pluginFormatName);
+    if (plugin->getPluginDescription().pluginFormatName == "LV2")
+        info->setProperty ("uri", plugin->getPluginDescription().fileOrIdentifier);
     info->setProperty ("latencySamples", plugin->getLatencySamples());
     info->setProperty ("inputChannels", plugin->getTotalNumInputChannels());
     info->setProperty ("outputChannels", plugin->getTotalNumOutputChannels());

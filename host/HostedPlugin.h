@@ -2,11 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// A parameter the host sets, from its text, when a render reaches a frame.
+struct ParameterChange
+{
+    juce::int64 frame = 0;
+    juce::String nameOrId;
+    juce::String text;
+};
+
 // One plug-in instance loaded from a built LV2 or VST3 bundle.
 class HostedPlugin
 {
 public:
-    // Loads the first plug-in in the bundle; the bundle's extension picks the format.
+    // Loads the first plug-in the bundle itself declares; the bundle's extension picks the format.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
                                                juce::String& error);
 
@@ -18,7 +26,9 @@ public:
     // Sets a parameter from its text in plain units ("6", "Hot", "On").
     bool setParameterFromText (const juce::String& nameOrId, const juce::String& text, juce::String& error);
 
-    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline);
+    // In real time (not offline) the blocks are paced by the clock, or with backToBack fed from an
+    // audio thread of their own without pause, as batch hosts do.
+    bool prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool backToBack = false);
 
     // Processes the whole buffer in blocks, removing the reported latency so
     // the output lines up with the input.
@@ -27,13 +37,24 @@ public:
     // Processes the buffer in place in blocks, latency and all.
     void renderRaw (juce::AudioBuffer<float>& audio);
 
+    // The same with parameter changes: a block starts at each change's frame and the change is
+    // sent with it, as hosts send automation. Prepared for real-time rendering, the blocks are
+    // paced by the clock with the message loop running between them, or fed back to back.
+    bool renderRaw (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
+
     juce::var describe() const;
 
 private:
     explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
 
+    bool processBlocks (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
+    bool pacedByTheClock = false;
+    bool blocksBackToBack = false;
+    juce::WaitableEvent rendered;
 };
 
 // Lets the plug-in's message-thread timers run.

@@ -8,11 +8,17 @@ namespace
 constexpr const char* usage =
     "usage:\n"
     "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
-    "  brisolt-host render <bundle> <input.wav> <output.wav> [parameter=value ...]\n"
+    "  brisolt-host render <bundle> <input.wav> <output.wav> [--realtime [--back-to-back]] [--raw] [--block N]\n"
+    "                      [parameter=value ...] [--at FRAME parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
     "  brisolt-host state <bundle> [--save FILE] [parameter=value ...]\n"
-    "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n";
+    "  brisolt-host batch <file>   (one command's arguments a line, all run in this process)\n"
+    "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n"
+    "--at sets a parameter when the render reaches the input frame, in a block that starts there;\n"
+    "--realtime paces the blocks by the clock instead of rendering offline, with --back-to-back it\n"
+    "feeds them from an audio thread without pause, as batch hosts do; --raw keeps the\n"
+    "plug-in's latency in the output and prints the latency the host was last told.\n";
 
 juce::File fileArg (const juce::String& path)
 {
@@ -111,28 +117,101 @@ bool applyParameters (HostedPlugin& plugin, const juce::StringArray& args, int f
     return true;
 }
 
+struct RenderOptions
+{
+    bool realTime = false;
+    bool backToBack = false;
+    bool raw = false;
+    int block = 512;
+    juce::StringArray settings;
+    std::vector<ParameterChange> changes;
+};
+
+bool parseParameterChange (const juce::String& frame, const juce::String& setting, ParameterChange& change)
+{
+    if (! frame.containsOnly ("0123456789") || frame.isEmpty() || ! setting.contains ("="))
+        return false;
+    change = { frame.getLargeIntValue(), setting.upToFirstOccurrenceOf ("=", false, false),
+               setting.fromFirstOccurrenceOf ("=", false, false) };
+    return change.nameOrId.isNotEmpty();
+}
+
+bool parseRenderOptions (const juce::StringArray& args, int first, RenderOptions& options, juce::String& error)
+{
+    for (int i = first; i < args.size(); ++i)
+    {
+        if (args[i] == "--realtime")
+            options.realTime = true;
+        else if (args[i] == "--back-to-back")
+            options.backToBack = true;
+        else if (args[i] == "--raw")
+            options.raw = true;
+        else if (args[i] == "--block" && i + 1 < args.size() && args[i + 1].getIntValue() > 0)
+            options.block = args[++i].getIntValue();
+        else if (args[i] == "--at" && i + 2 < args.size())
+        {
+            ParameterChange change;
+            if (! parseParameterChange (args[i + 1], args[i + 2], change))
+            {
+                error = "expected --at FRAME parameter=value, got --at " + args[i + 1] + " " + args[i + 2];
+                return false;
+            }
+            options.changes.push_back (change);
+            i += 2;
+        }
+        else if (args[i].startsWith ("--"))
+        {
+            error = "unknown render option: " + args[i];
+            return false;
+        }
+        else
+            options.settings.add (args[i]);
+    }
+    return true;
+}
+
 int render (const juce::StringArray& args)
 {
     if (args.size() < 4)
         return fail (usage);
+
+    RenderOptions options;
+    juce::String error;
+    if (! parseRenderOptions (args, 4, options, error))
+        return fail (error);
 
     juce::AudioBuffer<float> input;
     double rate = 48000.0;
     if (! readAudio (fileArg (args[2]), input, rate))
         return fail ("cannot read audio from " + args[2]);
 
-    const int block = 512;
-    juce::String error;
-    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, options.block, error);
     if (plugin == nullptr)
         return fail (error);
-    if (! plugin->prepare (input.getNumChannels(), rate, block, true))
+    if (! plugin->prepare (input.getNumChannels(), rate, options.block, ! options.realTime, options.backToBack))
         return fail ("the plug-in refused the file's channel count");
 
-    if (! applyParameters (*plugin, args, 4, error))
+    if (! applyParameters (*plugin, options.settings, 0, error))
         return fail (error);
 
-    const auto output = plugin->render (input);
+    juce::AudioBuffer<float> output;
+    if (options.raw)
+    {
+        output.makeCopyOf (input);
+        if (! plugin->renderRaw (output, options.changes, error))
+            return fail (error);
+        // Hosts learn a new latency through a message.
+        pumpMessages (20);
+        auto* result = new juce::DynamicObject();
+        result->setProperty ("output", fileArg (args[3]).getFullPathName());
+        result->setProperty ("reportedLatency", plugin->instance().getLatencySamples());
+        std::cout << juce::JSON::toString (juce::var (result), true) << std::endl;
+    }
+    else if (options.changes.empty())
+        output = plugin->render (input);
+    else
+        return fail ("--at needs --raw: the latency may change during the render");
+
     plugin->instance().releaseResources();
     if (! writeWav (fileArg (args[3]), output, rate))
         return fail ("cannot write " + args[3]);
@@ -245,15 +324,37 @@ int generate (const juce::StringArray& args)
         return fail ("cannot write " + args[1]);
     return 0;
 }
-} // namespace
+int runCommand (const juce::StringArray& args);
 
-int main (int argc, char* argv[])
+// Runs many renders in one process, which saves the plug-in's start-up for each.
+int batch (const juce::StringArray& args)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    juce::StringArray lines;
+    lines.addLines (fileArg (args[1]).loadFileAsString());
+    int failures = 0;
+    for (const auto& line : lines)
+    {
+        juce::StringArray commandArgs;
+        commandArgs.addTokens (line, " ", "\"");
+        commandArgs.trim();
+        commandArgs.removeEmptyStrings();
+        for (auto& argument : commandArgs)
+            argument = argument.unquoted();
+        if (commandArgs.isEmpty())
+            continue;
+        if (commandArgs[0] == "batch" || runCommand (commandArgs) != 0)
+        {
+            std::cout << "{\"failed\": " << juce::JSON::toString (line).toStdString() << "}" << std::endl;
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
 
+int runCommand (const juce::StringArray& args)
+{
+    if (args.size() >= 2 && args[0] == "batch")
+        return batch (args);
     if (args.size() >= 2 && args[0] == "info")
         return info (args);
     if (args.size() >= 2 && args[0] == "render")
@@ -267,4 +368,14 @@ int main (int argc, char* argv[])
 
     std::cerr << usage;
     return 2;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return runCommand (args);
 }

@@ -1,7 +1,10 @@
 #include "PresetManagerOstrel.h"
 
+#include "presets/InstallLocation.h"
 #include "presets/UntrustedXmlFile.h"
 #include "processor/PluginProcessor.h"
+
+#include <cstdio>
 
 const juce::StringArray PresetManagerOstrel::kExcludedPresetParameters { "threshold", "output", "matchGainButton",
                                                                          "oneToOneButton" };
@@ -14,6 +17,7 @@ constexpr const char* freshStartName = "Fresh Start";
 constexpr const char* pluginVersionText = "1.0.1";
 constexpr int pluginVersionCode = 65537;
 constexpr int presetWriteBufferBytes = 32768;
+constexpr int maxPresetNameBytes = 200;
 
 juce::File& factoryRootOverride()
 {
@@ -23,8 +27,7 @@ juce::File& factoryRootOverride()
 
 juce::File installedFactoryRoot()
 {
-    return juce::File (BRISOLT_INSTALL_PREFIX).getChildFile ("share").getChildFile ("[Halcyra]")
-        .getChildFile ("Brisolt").getChildFile ("Resources").getChildFile ("Presets");
+    return InstallLocation::factoryPresetsRootIn (InstallLocation::currentPrefix());
 }
 
 void log (const juce::String& line)
@@ -106,6 +109,19 @@ bool isReservedDeviceName (const juce::String& name)
                                              "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4",
                                              "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
     return devices.contains (name.upToFirstOccurrenceOf (".", false, false).trim(), true);
+}
+
+// Characters other file systems refuse in a name, so a preset made here can be copied anywhere.
+bool hasCharacterRefusedElsewhere (const juce::String& name)
+{
+    return name.containsAnyOf ("<>:\"|?*");
+}
+
+bool startsOrEndsWithDotOrSpace (const juce::String& name)
+{
+    const auto first = name[0];
+    const auto last = name.getLastCharacter();
+    return first == '.' || first == ' ' || last == '.' || last == ' ';
 }
 
 bool hasControlCharacter (const juce::String& name)
@@ -257,7 +273,7 @@ bool writeDocument (const juce::XmlElement& xml, const juce::File& destination)
 bool replaceFileAtomically (const juce::XmlElement& xml, const juce::File& target)
 {
     const auto temporary = temporarySiblingFor (target);
-    if (writeDocument (xml, temporary) && temporary.replaceFileIn (target))
+    if (writeDocument (xml, temporary) && PresetManagerOstrel::movePresetFile (temporary, target))
         return true;
     temporary.deleteFile();
     return false;
@@ -369,7 +385,8 @@ void PresetManagerOstrel::stripExcludedParametersFromPresetXml (juce::XmlElement
 
 bool PresetManagerOstrel::isValidPresetName (const juce::String& name)
 {
-    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.contains ("..") && name != "."
+    return name.isNotEmpty() && name.getNumBytesAsUTF8() <= maxPresetNameBytes && ! name.containsAnyOf ("/\\")
+           && ! name.contains ("..") && ! startsOrEndsWithDotOrSpace (name) && ! hasCharacterRefusedElsewhere (name)
            && ! hasControlCharacter (name) && ! isReservedDeviceName (name);
 }
 
@@ -379,4 +396,9 @@ juce::File PresetManagerOstrel::getPresetFileInFolder (const juce::File& folder,
         return {};
     const auto file = folder.getChildFile (presetName + ".xml");
     return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+bool PresetManagerOstrel::movePresetFile (const juce::File& source, const juce::File& target)
+{
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }

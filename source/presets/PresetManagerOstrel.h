@@ -34,11 +34,16 @@ public:
 
     static void stripExcludedParametersFromPresetXml (juce::XmlElement& element);
 
-    // A name typed by the user: no separator, "..", control character or reserved device name.
+    // A name typed by the user: no separator, "..", control character, reserved device name or character
+    // other file systems refuse, no dot or space at either end, and at most 200 bytes of UTF-8.
     static bool isValidPresetName (const juce::String& name);
 
     // The preset file of that name inside the folder, or an empty File when the name is refused.
     static juce::File getPresetFileInFolder (const juce::File& folder, const juce::String& presetName);
+
+    // rename(2) alone: an existing target is replaced in one step, and nothing is deleted or copied first,
+    // so a failed move leaves both files as they were.
+    static bool movePresetFile (const juce::File& source, const juce::File& target);
 
     static juce::File getUserPresetsDirectory();
 

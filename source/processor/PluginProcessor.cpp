@@ -73,7 +73,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     startTimer (reconfigureTimerId, 1000);
     stopTimer (reconfigureTimerId);
 
-    suspendProcessing (true);
+    suspendChain (true);
     startTimer (resumeTimerId, 1);
 
     if (auto* settings = analytics.getSettings())
@@ -87,7 +87,7 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     isShuttingDown = true;
     stopTimer (reconfigureTimerId);
     stopTimer (resumeTimerId);
-    suspendProcessing (true);
+    suspendChain (true);
 
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
     {
@@ -437,6 +437,7 @@ void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         setOversampling ((float) n);
         linkParametersToModules();
         reportLatency (getProcessingLatencyInSamples());
+        silentInputSamples = drainedChain;
     }
 
     for (const auto& folder : PresetManagerOstrel::getPresetSubfolders())
@@ -532,20 +533,24 @@ void VorlaneAudioProcessor::rebuildChain (int exponent)
     setBuffers (currentBlockSize * factor, currentSampleRate * factor, processChannels);
     setOversampling ((float) exponent);
     linkParametersToModules();
+    silentInputSamples = drainedChain;
 }
 
-void VorlaneAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+void VorlaneAudioProcessor::setNonRealtime (bool offline) noexcept
 {
-    juce::AudioProcessor::setNonRealtime (isNonRealtime);
-    if (! hasBeenPrepared)
-        return;
+    // The plug-in clients call this before every block, on the audio thread: a factor the switch
+    // changes is left to the next block, which changes it with the same fades as any other change.
+    const bool backToRealTime = isNonRealtime() && ! offline;
+    juce::AudioProcessor::setNonRealtime (offline);
+    // A change begun offline waits for a drain no timer was asked to see through.
+    if (backToRealTime && oversamplingChangePending)
+        requestReconfiguration();
+}
 
-    const juce::ScopedLock rebuilding (rebuildLock);
-    const int n = oversamplingExponentFromParameter();
-    if (n == exponentOf (oversamplingExponent))
-        return;
-    rebuildChain (n);
-    reportLatency (getProcessingLatencyInSamples());
+void VorlaneAudioProcessor::suspendChain (bool shouldSuspend)
+{
+    const juce::ScopedLock callback (getCallbackLock());
+    chainSuspended = shouldSuspend;
 }
 
 void VorlaneAudioProcessor::requestReconfiguration()
@@ -560,7 +565,7 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     {
         if (! isShuttingDown)
         {
-            suspendProcessing (false);
+            suspendChain (false);
             fadeInRequested = true;
         }
         stopTimer (resumeTimerId);
@@ -569,19 +574,29 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     if (timerId != reconfigureTimerId)
         return;
 
+    // A block rendered offline may have seen the change through meanwhile.
+    if (! oversamplingChangePending && ! latencyChangePending)
+    {
+        drainWaitTicks = 0;
+        stopTimer (reconfigureTimerId);
+        return;
+    }
+
     // Let the muted input push what the chain still holds out to the host before
     // cutting it off, so the suspension is silent; a host that stopped calling gets a bound.
-    if (mutedSamples < getLatencySamples() + 1 && ++drainWaitTicks < maxDrainWaitTicks)
+    if (! chainHasDrained (silentInputSamples) && ++drainWaitTicks < maxDrainWaitTicks)
         return;
     drainWaitTicks = 0;
 
-    suspendProcessing (true);
+    suspendChain (true);
+    bool reconfigured = false;
     {
         const juce::ScopedLock rebuilding (rebuildLock);
         if (latencyChangePending)
         {
             reportLatency (getProcessingLatencyInSamples());
             latencyChangePending = false;
+            reconfigured = true;
             startTimer (resumeTimerId, 1);
         }
         if (oversamplingChangePending)
@@ -592,12 +607,24 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
             latencyChangePending = false;
             oversamplingChangePending = false;
             hasBeenPrepared = true;
+            reconfigured = true;
             startTimer (resumeTimerId, 2);
         }
     }
     stopTimer (reconfigureTimerId);
+    if (! reconfigured)
+    {
+        // Nothing left to fade back in: the input was never muted for this timer.
+        suspendChain (false);
+        return;
+    }
     if (! isTimerRunning (resumeTimerId) && ! isShuttingDown)
         startTimer (resumeTimerId, 1);
+}
+
+bool VorlaneAudioProcessor::chainHasDrained (int silentSamples) const
+{
+    return silentSamples > getLatencySamples();
 }
 
 //==============================================================================
@@ -614,6 +641,11 @@ bool VorlaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (chainSuspended)
+    {
+        buffer.clear();
+        return;
+    }
     juce::ScopedNoDenormals noDenormals;
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
@@ -668,12 +700,14 @@ bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer
     }
 
     sanitiseInput (buffer);
+    const int silentBeforeBlock = silentInputSamples;
     applyInputFades (buffer);
+    countSilentInput (buffer);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, buffer.getNumSamples());
 
     refreshLimiterMode();
-    handleOversamplingChange();
+    handleOversamplingChange (silentBeforeBlock);
     linkParametersToModules();
     handleLatencyChange();
     return true;
@@ -715,7 +749,6 @@ void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
         if (canScale && n > 0)
             buffer.applyGainRamp (0, n, 1.0f, 0.0f);
         inputMuted = true;
-        mutedSamples = -n;
     }
     if (fadeInRequested.exchange (false))
     {
@@ -723,7 +756,13 @@ void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
             buffer.applyGainRamp (0, n, 0.0f, 1.0f);
         inputMuted = false;
     }
-    mutedSamples = inputMuted ? mutedSamples + n : 0;
+}
+
+void VorlaneAudioProcessor::countSilentInput (const juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const bool silent = buffer.hasBeenCleared() || buffer.getMagnitude (0, n) == 0.0f;
+    silentInputSamples = silent ? std::min (drainedChain, silentInputSamples + n) : 0;
 }
 
 void VorlaneAudioProcessor::refreshLimiterMode()
@@ -743,26 +782,47 @@ void VorlaneAudioProcessor::refreshLimiterMode()
     }
 }
 
-void VorlaneAudioProcessor::handleOversamplingChange()
+void VorlaneAudioProcessor::handleOversamplingChange (int silentBeforeBlock)
 {
-    const int e = oversamplingExponentFromParameter();
-    if (e == exponentOf (oversamplingExponent))
-        return;
-
-    if (isNonRealtime())
+    if (! oversamplingChangePending)
     {
+        if (oversamplingExponentFromParameter() == exponentOf (oversamplingExponent))
+            return;
         matchGainHoldBlocks = matchGainHoldAfterChange();
-        const juce::ScopedLock rebuilding (rebuildLock);
-        rebuildChain (e);
-        reportLatency (getProcessingLatencyInSamples());
+        oversamplingChangePending = true;
+        if (! isNonRealtime())
+        {
+            fadeOutBeforeReconfiguring();
+            requestReconfiguration();
+            return;
+        }
+    }
+    if (isNonRealtime())
+        finishOfflineOversamplingChange (silentBeforeBlock);
+}
+
+// Offline the block rebuilds the chain itself, but as the timer does: only once the
+// faded-out input has drained from the old chain, so the rebuild happens in silence.
+void VorlaneAudioProcessor::finishOfflineOversamplingChange (int silentBeforeBlock)
+{
+    if (! chainHasDrained (silentBeforeBlock))
+    {
+        fadeOutBeforeReconfiguring();
         return;
     }
-    if (oversamplingChangePending)
+
+    const juce::ScopedLock rebuilding (rebuildLock);
+    if (! oversamplingChangePending.exchange (false))
         return;
-    matchGainHoldBlocks = matchGainHoldAfterChange();
-    oversamplingChangePending = true;
-    fadeOutBeforeReconfiguring();
-    requestReconfiguration();
+    // The parameter may have moved again, even back, while the chain drained.
+    const int e = oversamplingExponentFromParameter();
+    if (e != exponentOf (oversamplingExponent))
+    {
+        rebuildChain (e);
+        reportLatency (getProcessingLatencyInSamples());
+    }
+    if (inputMuted)
+        fadeInRequested = true;
 }
 
 void VorlaneAudioProcessor::handleLatencyChange()

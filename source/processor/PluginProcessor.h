@@ -52,6 +52,11 @@ public:
 
     void timerCallback (int timerId) override;
 
+    // Set while the message thread reconfigures the chain; processBlock then returns silence.
+    // The processor keeps this flag of its own rather than the framework's, because JUCE's LV2
+    // wrapper passes the raw input on to its outputs while the framework's flag is set.
+    bool isChainSuspended() const noexcept { return chainSuspended; }
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Clears what the displays and match gain see; safe on any thread, takes no lock.
@@ -111,6 +116,7 @@ public:
     std::atomic<int> currentBlockSize { 0 };
     std::atomic<int> processChannels { 2 };
     std::atomic<bool> isShuttingDown { false };
+    std::atomic<bool> chainSuspended { false };
     std::atomic<bool> hasBeenPrepared { false };
     juce::dsp::ProcessSpec oversampledSpec { 48000.0, 0, 0 };
     juce::dsp::ProcessSpec baseSpec { 48000.0, 0, 0 };
@@ -183,15 +189,20 @@ private:
     void reportLatency (int latency);
     void rebuildChain (int exponent);
     void requestReconfiguration();
+    // Waits for a block in progress to finish, as the wrappers call processBlock under the callback lock.
+    void suspendChain (bool shouldSuspend);
     void fadeOutBeforeReconfiguring();
 
     void processChunk (juce::AudioBuffer<float>& buffer);
     bool handleHousekeeping (juce::AudioBuffer<float>& buffer);
     void sanitiseInput (juce::AudioBuffer<float>& buffer);
     void applyInputFades (juce::AudioBuffer<float>& buffer);
+    void countSilentInput (const juce::AudioBuffer<float>& buffer);
     int matchGainHoldAfterChange() const;
     void refreshLimiterMode();
-    void handleOversamplingChange();
+    void handleOversamplingChange (int silentBeforeBlock);
+    void finishOfflineOversamplingChange (int silentBeforeBlock);
+    bool chainHasDrained (int silentSamples) const;
     void handleLatencyChange();
     void measureInput (const juce::AudioBuffer<float>& buffer);
     void applyWidth (juce::AudioBuffer<float>& buffer);
@@ -217,8 +228,10 @@ private:
     void publishGainReduction (int hostChannels, int hostSamples);
     void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running);
 
-    // Samples of muted input since the fade-out ended (negative while it runs).
-    std::atomic<int> mutedSamples { 0 };
+    // Samples of silence the chain was fed since its last non-zero input: once they pass the
+    // latency, the chain has nothing left to output and can be rebuilt without a cut.
+    static constexpr int drainedChain = 1 << 30;
+    std::atomic<int> silentInputSamples { drainedChain };
     int drainWaitTicks = 0;
     static constexpr int maxDrainWaitTicks = 250;
 

@@ -140,3 +140,11 @@ bool WebAddress::openInBrowser (const juce::String& address)
 
     return launchDetached ({ "xdg-open", address });
 }
+
+bool WebAddress::openFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+    return launchDetached ({ "xdg-open", folder.getFullPathName() });
+}

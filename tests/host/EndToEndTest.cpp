@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "UnrelatedLv2Bundle.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -66,8 +67,12 @@ class HostedBundle : public testing::TestWithParam<BundleCase> {};
 TEST_P (HostedBundle, ProjectHostLoadsItAndProcessesStereo)
 {
     const bool lv2 = juce::String (GetParam().format) == "LV2";
-    expectBrisoltLoaded (hostInfo (GetParam().bundle), 2, lv2);
-    expectBrisoltLoaded (hostInfo (GetParam().bundle, { "--rate", "44100", "--block", "256" }), 2, lv2);
+    const auto bundle = lv2 ? UnrelatedLv2Bundle::besideBuiltBundle() : juce::String (GetParam().bundle);
+    const auto info = hostInfo (bundle);
+    expectBrisoltLoaded (info, 2, lv2);
+    if (lv2)
+        EXPECT_EQ (info["uri"].toString(), "https://halcyra.example/plugins/brisolt");
+    expectBrisoltLoaded (hostInfo (bundle, { "--rate", "44100", "--block", "256" }), 2, lv2);
 }
 
 // An LV2 bundle fixes its port count, so mono is a VST3 matter.
@@ -79,6 +84,32 @@ TEST (VST3Bundle, ProjectHostProcessesMono)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle,
                           testing::Values (BundleCase { "LV2", BRISOLT_LV2_BUNDLE }, BundleCase { "VST3", BRISOLT_VST3_BUNDLE }),
                           [] (const auto& info) { return std::string (info.param.format); });
+
+TEST (LV2Bundle, ProjectHostRefusesABundleWithoutAPlugin)
+{
+    const juce::TemporaryFile folder;
+    const auto bundle = folder.getFile().getChildFile ("Empty.lv2");
+    struct Case
+    {
+        const char* name;
+        const char* manifest;
+    };
+    for (const auto& [name, manifest] : { Case { "no manifest", nullptr },
+                                          Case { "no plug-in declared", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n" },
+                                          Case { "unreadable manifest", "<http://aaa.example/plugins/x> a lv2:Plugin ;;; (" } })
+    {
+        SCOPED_TRACE (name);
+        bundle.deleteRecursively();
+        ASSERT_TRUE (bundle.createDirectory());
+        if (manifest != nullptr)
+            bundle.getChildFile ("manifest.ttl").replaceWithText (manifest);
+
+        const auto run = runProgram ({ BRISOLT_HOST_PROGRAM, "info", bundle.getFullPathName() });
+        EXPECT_NE (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("no plug-in found in " + bundle.getFullPathName())) << run.output;
+    }
+    folder.getFile().deleteRecursively();
+}
 
 TEST (LV2Bundle, Lv2InfoFindsThePluginWithItsParameters)
 {

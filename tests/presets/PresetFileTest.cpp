@@ -152,8 +152,15 @@ TEST (PresetSaving, NamesThatCouldLeaveTheFolderAreRefused)
 {
     struct Case
     {
-        const char* name;
+        std::string name;
         bool valid;
+    };
+    const std::string twoByteLetter = "\xc3\xa9", threeByteSign = "\xe2\x82\xac";
+    auto repeated = [] (const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
     };
     const Case cases[] = {
         { "My Preset", true },      { "Lead", true },         { "Ünïcödé 🎛 2", true }, { "v1.2 final", true },
@@ -161,6 +168,11 @@ TEST (PresetSaving, NamesThatCouldLeaveTheFolderAreRefused)
         { "../escape", false },     { "a/b", false },         { "a\\b", false },        { "x..y", false },
         { "tab\tname", false },     { "line\nbreak", false }, { "del\x7f", false },     { "nul", false },
         { "CON", false },           { "com1.backup", false }, { "Lpt9", false },
+        { ".x", false },            { "x.", false },          { " x", false },          { "x ", false },
+        { "a<b", false },           { "a>b", false },         { "a:b", false },         { "a\"b", false },
+        { "a|b", false },           { "a?b", false },         { "a*b", false },         { "it's (1) & #2", true },
+        { std::string (200, 'a'), true },                     { std::string (201, 'a'), false },
+        { repeated (twoByteLetter, 100), true },              { repeated (threeByteSign, 67), false },
     };
 
     PresetTestEnvironment environment;
@@ -169,7 +181,7 @@ TEST (PresetSaving, NamesThatCouldLeaveTheFolderAreRefused)
 
     for (const auto& c : cases)
     {
-        const auto name = juce::String::fromUTF8 (c.name);
+        const auto name = juce::String::fromUTF8 (c.name.c_str());
         EXPECT_EQ (PresetManagerOstrel::isValidPresetName (name), c.valid) << c.name;
         const auto file = PresetManagerOstrel::getPresetFileInFolder (folder, name);
         EXPECT_EQ (file != juce::File(), c.valid) << c.name;

@@ -15,7 +15,7 @@ void processPaced (ProcessorDriver& driver, juce::AudioBuffer<float>& audio)
     {
         const int length = std::min (driver.blockSize, audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        if (driver.processor.isSuspended())
+        if (driver.processor.isChainSuspended())
             block.clear();
         else
             driver.processor.processBlock (block, midi);

@@ -230,11 +230,20 @@ TEST (ChainOversampling, MaximumOversamplingOfflineFollowsTheHostSwitch)
     driver.set ("oversampling", 1.0f);
     auto block = driver.silence (512);
     driver.process (block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
+    // The switch itself rebuilds nothing: the next block changes the factor, with its fades.
     driver.processor.setNonRealtime (true);
-    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 32u);
-    driver.processor.setNonRealtime (false);
     EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 2u);
+    driver.process (block);
+    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 32u);
+    EXPECT_EQ (driver.processor.getLatencySamples(), driver.processor.getProcessingLatencyInSamples());
+
+    driver.processor.setNonRealtime (false);
+    driver.process (block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (driver.processor.oversampler->getOversamplingFactor(), 2u);
+    EXPECT_EQ (driver.processor.getLatencySamples(), driver.processor.getProcessingLatencyInSamples());
 }
 
 TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
@@ -264,7 +273,7 @@ TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
         for (int i = 0; i < 256; ++i, ++sampleIndex)
             for (int c = 0; c < 2; ++c)
                 block.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * sampleIndex / 48000.0));
-        if (p.isSuspended())
+        if (p.isChainSuspended())
             block.clear();
         else
             p.processBlock (block, midi);
@@ -280,7 +289,7 @@ TEST (ChainOversampling, RealTimeChangeIsRebuiltOnTheTimersWithoutAClick)
 
     EXPECT_EQ (p.oversampler->getOversamplingFactor(), 8u);
     EXPECT_EQ (p.getLatencySamples(), p.getProcessingLatencyInSamples());
-    EXPECT_FALSE (p.isSuspended());
+    EXPECT_FALSE (p.isChainSuspended());
     EXPECT_LT (largestStep, largestSineStep * 1.5f);
 }
 

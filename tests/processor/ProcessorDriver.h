@@ -15,6 +15,9 @@ struct ProcessorDriver
         processor.setBusesLayout (layout);
         processor.setNonRealtime (offline);
         processor.prepareToPlay (rate, block);
+        // A host's blocks come out silent until the processor's message-thread set-up has resumed it.
+        for (int waited = 0; processor.isChainSuspended() && waited < 1000; ++waited)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     void set (const char* id, float plainValue)

@@ -44,11 +44,32 @@ TEST (ProcessorLifecycle, ConstructionStartsNoThreadAndSuspendsUntilTheResumeTim
     EXPECT_EQ (processor.outputLoudnessMeter.getThreadName(), "Loudness Meter Thread");
     EXPECT_FALSE (processor.assistant.isWorkerRunning());
 
-    EXPECT_TRUE (processor.isSuspended());
+    EXPECT_TRUE (processor.isChainSuspended());
     EXPECT_TRUE (processor.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_FALSE (processor.isChainSuspended());
     EXPECT_FALSE (processor.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
+}
+
+// Hosts call processBlock whenever the framework's suspension flag is clear, and JUCE's LV2
+// wrapper passes the raw input on while it is set: the chain's own suspension must be silent.
+TEST (ProcessorLifecycle, BlocksBeforeTheResumeTimerComeOutSilentNotAsTheInput)
+{
+    VorlaneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (processor.isChainSuspended());
+    EXPECT_FALSE (processor.isSuspended());
+
+    juce::MidiBuffer midi;
+    for (int blockIndex = 0; blockIndex < 8; ++blockIndex)
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, 1.4f * std::sin (0.13f * (float) (blockIndex * 256 + i)));
+        processor.processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "block " << blockIndex;
+    }
 }
 
 TEST (ProcessorLifecycle, InstancesInSequenceAndSideBySideConstructAndDestroyPromptly)
@@ -65,7 +86,7 @@ TEST (ProcessorLifecycle, InstancesInSequenceAndSideBySideConstructAndDestroyPro
         EXPECT_NE (&first->apvts, &second->apvts);
         first.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_FALSE (second->isSuspended());
+        EXPECT_FALSE (second->isChainSuspended());
     }
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "services/StandInBrowser.h"
 #include "services/WebAddress.h"
 #include "services/WebServiceClient.h"
 
@@ -73,55 +74,6 @@ TEST (BrowserOpening, CraftedAddressIsNotOpened)
         EXPECT_FALSE (WebAddress::openInBrowser (address)) << address;
     EXPECT_FALSE (marker.exists());
 }
-
-namespace
-{
-// Puts a stand-in xdg-open first on PATH for the test's lifetime.
-class StandInBrowser
-{
-public:
-    explicit StandInBrowser (const juce::String& script)
-    {
-        folder.createDirectory();
-        const auto program = folder.getChildFile ("xdg-open");
-        program.replaceWithText ("#!/bin/sh\nPATH=/usr/bin:/bin\n" + script + "\n", false, false, "\n");
-        program.setExecutePermission (true);
-        oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~StandInBrowser()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("browser", {});
-
-private:
-    juce::String oldPath;
-};
-
-int zombieChildren()
-{
-    int zombies = 0;
-    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-    {
-        const auto stat = entry.getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1].getIntValue() == (int) getpid())
-            ++zombies;
-    }
-    return zombies;
-}
-
-bool waitFor (const juce::File& file)
-{
-    for (int i = 0; i < 500 && ! file.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-    return file.existsAsFile();
-}
-} // namespace
 
 // The address arrives as one argument, and the browser leaves no zombie behind,
 // even when it runs on after the call returns.

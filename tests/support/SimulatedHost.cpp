@@ -29,7 +29,7 @@ HostedBlock SimulatedHost::processBlock (juce::AudioBuffer<float>& buffer)
     HostedBlock block;
     midi.clear();
     const juce::ScopedLock callbackLock (processor.getCallbackLock());
-    if (processor.isSuspended())
+    if (processor.isChainSuspended())
     {
         buffer.clear();
         return block;
@@ -46,7 +46,7 @@ HostedBlock SimulatedHost::processBlock (juce::AudioBuffer<float>& buffer)
 
 HostedBlock SimulatedHost::renderBlock (juce::AudioBuffer<float>& buffer)
 {
-    if (processor.isSuspended())
+    if (processor.isChainSuspended())
         serviceMessageThread();
 
     const auto block = processBlock (buffer);
@@ -69,7 +69,7 @@ bool SimulatedHost::serviceMessageThread (int timeoutMs)
 
 bool SimulatedHost::isReconfiguring() const
 {
-    return processor.isSuspended()
+    return processor.isChainSuspended()
            || processor.isTimerRunning (VorlaneAudioProcessor::reconfigureTimerId)
            || processor.isTimerRunning (VorlaneAudioProcessor::resumeTimerId);
 }
