@@ -2,6 +2,11 @@
 
 #include "presets/BlockedWordList.h"
 #include "presets/BlockedWordMatcher.h"
+#include "presets/PresetFonts.h"
+#include "processor/PluginProcessor.h"
+#include "widgets/WidgetConventions.h"
+
+using Widgets::R;
 
 namespace
 {
@@ -12,10 +17,181 @@ juce::StringArray loadBlockedWords()
         words.add (juce::String::fromUTF8 (BlockedWordList::entries[i]));
     return words;
 }
+
+const juce::Colour linkColour (0xff5b5b5b);
+const juce::Colour linkHoverColour (0xffa0a0a0);
 } // namespace
 
 bool PresetManagerComponentOstrel::containsBlockedWords (const juce::String& text)
 {
     static const juce::StringArray blockedWords = loadBlockedWords();
     return BlockedWordMatcher::containsAny (text, blockedWords);
+}
+
+PresetManagerComponentOstrel::PresetManagerComponentOstrel (VorlaneAudioProcessor& processorToUse)
+    : processor (processorToUse)
+{
+    if (auto* settings = processor.analytics.getSettings())
+        lastAuthor = settings->getValue ("presetLastAuthor", "");
+
+    for (auto* button : { &saveButton, &renameButton, &deleteButton })
+    {
+        button->scale = scale;
+        button->repaint();
+        addAndMakeVisible (button);
+        if (button == &saveButton)
+            saveButton.addListener (this);
+    }
+    renameButton.addListener (this);
+    deleteButton.addListener (this);
+
+    showFolderLabel.setFont (linkFont());
+    showFolderLabel.setColour (juce::Label::textColourId, linkColour);
+    showFolderLabel.onHoverChanged = [this] (bool hovered)
+    { showFolderLabel.setColour (juce::Label::textColourId, hovered ? linkHoverColour : linkColour); };
+    showFolderLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    showFolderLabel.addMouseListener (this, false);
+    addAndMakeVisible (showFolderLabel);
+
+    addAndMakeVisible (presetListWrapper);
+    layoutComponents();
+}
+
+PresetManagerComponentOstrel::~PresetManagerComponentOstrel()
+{
+    // A dialog is a window of its own: left open, it would stay modal on screen running code of a
+    // plug-in the host may be about to unload.
+    for (auto& dialog : openDialogs)
+        delete dialog.getComponent();
+    openDialogs.clear();
+
+    saveButton.removeListener (this);
+    renameButton.removeListener (this);
+    deleteButton.removeListener (this);
+    showFolderLabel.removeMouseListener (this);
+}
+
+void PresetManagerComponentOstrel::trackDialog (DialogWindowPointer dialog)
+{
+    openDialogs.removeIf ([] (const DialogWindowPointer& kept) { return kept == nullptr; });
+    if (dialog != nullptr)
+        openDialogs.add (dialog);
+}
+
+int PresetManagerComponentOstrel::numOpenDialogs() const
+{
+    int open = 0;
+    for (const auto& dialog : openDialogs)
+        open += dialog != nullptr ? 1 : 0;
+    return open;
+}
+
+void PresetManagerComponentOstrel::addFolderRow (std::unique_ptr<PresetItemLabel> row)
+{
+    row->setScale (scale);
+    row->selected = row->index == currentFolderIndex;
+    addAndMakeVisible (*row);
+    folderLabels.add (row.release());
+}
+
+void PresetManagerComponentOstrel::onItemClicked (PresetItemLabel*) {}
+
+void PresetManagerComponentOstrel::buttonClicked (juce::Button*) {}
+
+juce::Font PresetManagerComponentOstrel::linkFont() const
+{
+    return PresetFonts::dialogFont (12.0f * scale);
+}
+
+void PresetManagerComponentOstrel::setScale (float newScale)
+{
+    const auto s = PresetFonts::clampScale (newScale);
+    if (std::abs (scale - s) <= 0.0001f)
+        return;
+    scale = s;
+    for (auto* button : { &saveButton, &renameButton, &deleteButton })
+    {
+        button->scale = s;
+        button->repaint();
+    }
+    showFolderLabel.setFont (linkFont());
+    for (auto* row : folderLabels)
+        row->setScale (s);
+    presetListWrapper.setScale (s);
+    resized();
+    repaint();
+}
+
+void PresetManagerComponentOstrel::layoutComponents()
+{
+    const auto m = R (10.0f, scale);
+    const auto bh = R (30.0f, scale);
+    const auto bw = R (120.0f, scale);
+    const auto top = R (40.0f, scale);
+    const auto folderWidth = R (112.0f, scale);
+    const auto rowHeight = R (36.0f, scale);
+
+    for (int i = 0; i < folderLabels.size(); ++i)
+        folderLabels[i]->setBounds (m, top + i * rowHeight, folderWidth, rowHeight);
+
+    const auto buttonTop = getHeight() - bh - m;
+    const auto saveX = getWidth() - (m + bw);
+    const auto renameX = saveX - (m + bw);
+    const auto deleteX = renameX - (m + bw);
+    saveButton.setBounds (saveX, buttonTop, bw, bh);
+    renameButton.setBounds (renameX, buttonTop, bw, bh);
+    deleteButton.setBounds (deleteX, buttonTop, bw, bh);
+
+    showFolderLabel.setBounds (m, buttonTop, folderWidth, bh);
+    if (showFolderLabel.getJustificationType() != juce::Justification::centred)
+    {
+        showFolderLabel.setJustificationType (juce::Justification::centred);
+        showFolderLabel.repaint();
+    }
+
+    presetListWrapper.setBounds (deleteX, top, getWidth() - deleteX - m,
+                                 juce::jmax (buttonTop - top - 10, R (200.0f, scale)));
+}
+
+void PresetManagerComponentOstrel::resized()
+{
+    layoutComponents();
+    if (! presetListWrapper.labels.isEmpty())
+    {
+        presetListWrapper.setVisible (true);
+        presetListWrapper.layoutLabels();
+    }
+}
+
+PresetManagerComponentOstrel::Headings PresetManagerComponentOstrel::headingBounds() const
+{
+    const auto m = R (10.0f, scale);
+    const auto folderWidth = R (112.0f, scale);
+    const auto inset = R (12.0f, scale);
+    const auto textInset = R (16.0f, scale);
+    const auto top = R (10.0f, scale);
+    const auto height = R (24.0f, scale);
+    const auto listLeft = getWidth() - 3 * (R (120.0f, scale) + m);
+    return { { m + inset, top, folderWidth - inset, height },
+             { listLeft + textInset, top, R (200.0f, scale), height },
+             { listLeft, top, getWidth() - listLeft - m - textInset, height } };
+}
+
+void PresetManagerComponentOstrel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff1e1e1e));
+    g.setColour (juce::Colour (0xffffffff));
+    const auto headings = headingBounds();
+    g.setFont (PresetFonts::dialogFont (16.0f * scale));
+    g.drawText ("Categories:", headings.categories, juce::Justification::topLeft, true);
+    g.setFont (PresetFonts::dialogFont (14.0f * scale));
+    g.drawText ("Preset Name:", headings.presetName, juce::Justification::topLeft, true);
+    g.drawText ("Creator:", headings.creator, juce::Justification::topRight, true);
+}
+
+void PresetManagerComponentOstrel::paintOverChildren (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00ffffff), 0.0f, 0.0f, juce::Colour (0x12000000),
+                                             (float) getWidth(), 0.0f, false));
+    g.fillAll();
 }
