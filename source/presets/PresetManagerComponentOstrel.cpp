@@ -3,6 +3,7 @@
 #include "presets/BlockedWordList.h"
 #include "presets/BlockedWordMatcher.h"
 #include "presets/PresetFonts.h"
+#include "presets/PresetManagerOstrel.h"
 #include "processor/PluginProcessor.h"
 #include "widgets/WidgetConventions.h"
 
@@ -54,6 +55,7 @@ PresetManagerComponentOstrel::PresetManagerComponentOstrel (VorlaneAudioProcesso
     addAndMakeVisible (showFolderLabel);
 
     addAndMakeVisible (presetListWrapper);
+    refreshPresetSubfolders();
     layoutComponents();
 }
 
@@ -94,7 +96,180 @@ void PresetManagerComponentOstrel::addFolderRow (std::unique_ptr<PresetItemLabel
     folderLabels.add (row.release());
 }
 
-void PresetManagerComponentOstrel::onItemClicked (PresetItemLabel*) {}
+void PresetManagerComponentOstrel::showMessage (const PresetMessage& message)
+{
+    trackDialog (launchOstrelStyledMessageDialog (this, scale, message.title, message.text, "OK"));
+}
+
+void PresetManagerComponentOstrel::markFolderRows()
+{
+    for (auto* row : folderLabels)
+    {
+        row->selected = row->index == currentFolderIndex;
+        row->repaint();
+    }
+}
+
+void PresetManagerComponentOstrel::refreshPresetSubfolders()
+{
+    presetSubfolders = PresetManagerOstrel::getPresetSubfolders();
+    folderLabels.clear();
+    for (int i = 0; i < presetSubfolders.size(); ++i)
+    {
+        addFolderRow (std::make_unique<PresetItemLabel> (presetSubfolders[i].getFileName(), "", i, true,
+                                                         presetSubfolders[i]));
+        folderLabels.getLast()->repaint();
+    }
+
+    if (presetSubfolders.isEmpty())
+    {
+        layoutComponents();
+        return;
+    }
+    if (currentFolderIndex == -1)
+    {
+        currentFolderIndex = 0;
+        currentFolder = presetSubfolders[0];
+        folderLabels[0]->selected = true;
+    }
+    else if (! juce::isPositiveAndBelow (currentFolderIndex, presetSubfolders.size()))
+    {
+        layoutComponents();
+        return;
+    }
+    else
+    {
+        currentFolder = presetSubfolders[currentFolderIndex];
+    }
+    presetListWrapper.setVisible (true);
+    layoutComponents();
+    refreshPresetList (currentFolder);
+}
+
+namespace
+{
+juce::Array<juce::File> presetsInDisplayOrder (const juce::File& folder)
+{
+    auto files = PresetManagerOstrel::getPresetFiles (folder);
+    PresetManagerOstrel::sortPresetFilesForDisplay (files, folder);
+    return files;
+}
+} // namespace
+
+void PresetManagerComponentOstrel::refreshPresetList (const juce::File& folder)
+{
+    auto& list = presetListWrapper;
+    for (auto* row : list.labels)
+        list.contentComponent.removeChildComponent (row);
+    list.labels.clear();
+    list.repaint();
+    list.layoutLabels();
+    list.setVisible (true);
+
+    const auto files = presetsInDisplayOrder (folder);
+    const auto loadedPath = processor.apvts.state.getProperty ("presetFullPath", "").toString();
+    for (int i = 0; i < files.size(); ++i)
+    {
+        list.addRow (std::make_unique<PresetItemLabel> (files[i].getFileNameWithoutExtension(),
+                                                        PresetManagerOstrel::getPresetAuthor (files[i]), i, false,
+                                                        files[i]));
+        if (loadedPath.isNotEmpty() && loadedPath == files[i].getFullPathName())
+            selectedPresetIndex = i;
+    }
+    if (selectedPresetIndex >= list.labels.size())
+        selectedPresetIndex = -1;
+
+    list.setSelectedPresetIndex (selectedPresetIndex);
+    list.setVisible (true);
+    repaint();
+    list.layoutLabels();
+    layoutComponents();
+}
+
+void PresetManagerComponentOstrel::syncPresetSelection()
+{
+    const auto& state = processor.apvts.state;
+    const auto name = state.getProperty ("presetName", "Fresh Start").toString();
+    const auto path = state.getProperty ("presetFullPath", "").toString();
+    currentFolderIndex = -1;
+    selectedPresetIndex = -1;
+
+    if (name.isEmpty())
+    {
+        markFolderRows();
+        presetListWrapper.setSelectedPresetIndex (-1);
+        repaint();
+        return;
+    }
+
+    refreshPresetSubfolders();
+
+    const auto find = [this] (const std::function<bool (const juce::File&)>& matches) -> std::pair<int, int>
+    {
+        for (int i = 0; i < presetSubfolders.size(); ++i)
+        {
+            const auto files = presetsInDisplayOrder (presetSubfolders[i]);
+            for (int j = 0; j < files.size(); ++j)
+                if (matches (files[j]))
+                    return { i, j };
+        }
+        return { -1, -1 };
+    };
+
+    auto found = std::pair<int, int> { -1, -1 };
+    if (path.isNotEmpty())
+        found = find ([&path] (const juce::File& file) { return file.getFullPathName() == path; });
+    if (found.first < 0)
+        found = find ([&name] (const juce::File& file) { return file.getFileNameWithoutExtension() == name; });
+
+    currentFolderIndex = found.first;
+    selectedPresetIndex = found.second;
+    if (found.first < 0)
+        return;
+
+    currentFolder = presetSubfolders[currentFolderIndex];
+    markFolderRows();
+    refreshPresetList (currentFolder);
+    presetListWrapper.setSelectedPresetIndex (selectedPresetIndex);
+    repaint();
+}
+
+void PresetManagerComponentOstrel::onItemClicked (PresetItemLabel* item)
+{
+    if (item == nullptr)
+        return;
+    if (item->isFolder)
+        onFolderClicked (*item);
+    else
+        onPresetClicked (*item);
+    repaint();
+}
+
+void PresetManagerComponentOstrel::onFolderClicked (const PresetItemLabel& row)
+{
+    if (! juce::isPositiveAndBelow (row.index, presetSubfolders.size()))
+        return;
+    currentFolderIndex = row.index;
+    selectedPresetIndex = -1;
+    currentFolder = presetSubfolders[currentFolderIndex];
+    markFolderRows();
+    presetListWrapper.setVisible (true);
+    refreshPresetList (currentFolder);
+}
+
+void PresetManagerComponentOstrel::onPresetClicked (const PresetItemLabel& row)
+{
+    selectedPresetIndex = row.index;
+    selectedPresetFileName = row.file.getFileName();
+    presetListWrapper.setSelectedPresetIndex (selectedPresetIndex);
+
+    // The row's own file: a name rebuilt with ".xml" would miss "A.XML" and any other case.
+    const auto outcome = fileActions.loadPreset (row.file);
+    if (outcome.message)
+        showMessage (*outcome.message);
+    if (outcome.done && onPresetChanged)
+        onPresetChanged();
+}
 
 void PresetManagerComponentOstrel::buttonClicked (juce::Button*) {}
 

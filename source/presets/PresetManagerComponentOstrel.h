@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "presets/CustomTextButton.h"
+#include "presets/PresetFileActions.h"
 #include "presets/PresetItemLabel.h"
 #include "presets/PresetListWrapper.h"
 #include "presets/PresetNameDialog.h"
@@ -46,8 +47,14 @@ public:
     // Appends a folder row: a child of the browser at its scale, marked when it is the current folder.
     void addFolderRow (std::unique_ptr<PresetItemLabel> row);
 
-    // A row's click; loading and folder changes come with the preset actions.
-    virtual void onItemClicked (PresetItemLabel* item);
+    // A folder row lists that folder; a preset row loads the file it was listed from.
+    void onItemClicked (PresetItemLabel* item);
+    // Rebuilds the folder rows and lists the current folder.
+    void refreshPresetSubfolders();
+    // Rebuilds the preset rows from the folder's files; the loaded preset's row is marked.
+    void refreshPresetList (const juce::File& folder);
+    // Marks the folder and row of the current preset, found by its path first, then by its name.
+    void syncPresetSelection();
 
     void setScale (float newScale);
     void layoutComponents();
@@ -66,6 +73,11 @@ public:
 
 private:
     juce::Font linkFont() const;
+    void showMessage (const PresetMessage& message);
+    void markFolderRows();
+    void onFolderClicked (const PresetItemLabel& row);
+    void onPresetClicked (const PresetItemLabel& row);
 
+    PresetFileActions fileActions { processor };
     juce::Array<DialogWindowPointer> openDialogs;
 };

@@ -2,7 +2,7 @@
 
 #include "presets/PresetManagerComponentOstrel.h"
 #include "processor/PluginProcessor.h"
-#include "services/TemporaryConfigHome.h"
+#include "PresetTestEnvironment.h"
 #include "support/MouseEventBuilder.h"
 #include "support/UiSnapshot.h"
 
@@ -10,19 +10,12 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-// A browser that records the rows it is handed, filled the way the rebuilds fill it.
-class RecordingBrowser : public PresetManagerComponentOstrel
-{
-public:
-    using PresetManagerComponentOstrel::PresetManagerComponentOstrel;
-    void onItemClicked (PresetItemLabel* item) override { clicked.push_back (item); }
-    std::vector<PresetItemLabel*> clicked;
-};
+using RecordingBrowser = PresetManagerComponentOstrel;
 
 class PresetBrowser : public ::testing::Test
 {
 protected:
-    TemporaryConfigHome home;
+    PresetTestEnvironment environment; // no preset folders unless a test makes them
     std::unique_ptr<VorlaneAudioProcessor> processor = std::make_unique<VorlaneAudioProcessor>();
 
     std::unique_ptr<RecordingBrowser> makeBrowser (float scale, int folders = 3, int presets = 4)
@@ -143,16 +136,6 @@ TEST_F (PresetBrowser, ShadingDarkensTowardTheRightEdge)
     EXPECT_EQ (right.getRed(), 0x1c);
     // The list panel is shaded as well.
     EXPECT_LT (UiSnapshot::colourAt (image, 505, 280).getRed(), 0x2f);
-}
-
-TEST_F (PresetBrowser, FolderAndPresetRowClicksReachTheBrowser)
-{
-    const auto browser = makeBrowser (1.0f);
-    auto* folder = browser->folderLabels[2];
-    auto* preset = browser->presetListWrapper.labels[3];
-    folder->mouseUp (MouseEventBuilder (*folder).at (5, 5).build());
-    preset->mouseUp (MouseEventBuilder (*preset).at (5, 5).build());
-    EXPECT_EQ (browser->clicked, (std::vector<PresetItemLabel*> { folder, preset }));
 }
 
 TEST_F (PresetBrowser, KeepsOnlyDialogsThatAreStillOpen)

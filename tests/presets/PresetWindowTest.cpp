@@ -4,7 +4,7 @@
 #include "presets/PresetManagerComponentOstrel.h"
 #include "presets/PresetWindow.h"
 #include "processor/PluginProcessor.h"
-#include "services/TemporaryConfigHome.h"
+#include "PresetTestEnvironment.h"
 #include "support/VirtualDisplay.h"
 
 using namespace DialogWindowInput;
@@ -22,7 +22,7 @@ int dialogWindowsOnDesktop()
 
 struct WindowFixture
 {
-    TemporaryConfigHome home;
+    PresetTestEnvironment environment;
     VorlaneAudioProcessor processor;
 };
 } // namespace

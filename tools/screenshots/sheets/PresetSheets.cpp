@@ -2,6 +2,7 @@
 #include "ScreenshotSheets.h"
 
 #include "presets/PresetManagerComponentOstrel.h"
+#include "presets/PresetManagerOstrel.h"
 #include "presets/PresetNameDialog.h"
 #include "processor/PluginProcessor.h"
 
@@ -9,26 +10,37 @@
 
 namespace
 {
-// The browser needs a processor; its settings go to a folder of the program's own, never to the
-// person's settings file.
-VorlaneAudioProcessor& sheetProcessor()
+// The browser needs a processor and lists preset folders; its settings and folders are in a folder
+// of the program's own, never the person's, so the sheet shows only the rows it adds.
+struct SheetHome
 {
-    static const juce::TemporaryFile configHome;
-    static std::unique_ptr<VorlaneAudioProcessor> processor;
-    if (processor == nullptr)
-    {
-        configHome.getFile().createDirectory();
-        setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<VorlaneAudioProcessor>();
-    }
-    return *processor;
+    const juce::File folder = juce::File::createTempFile ("brisolt-sheet-home");
+    ~SheetHome() { folder.deleteRecursively(); }
+};
+
+void useSheetHome()
+{
+    static const SheetHome home;
+    home.folder.createDirectory();
+    setenv ("XDG_CONFIG_HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    PresetManagerOstrel::setFactoryPresetsRootOverride (home.folder.getChildFile ("factory"));
 }
+
+// The browser with the processor it needs, both gone with the cell.
+struct BrowserCell : juce::Component
+{
+    VorlaneAudioProcessor processor;
+    PresetManagerComponentOstrel browser { processor };
+};
 
 // A selected folder and row, rows with and without a creator, a name that needs its ellipsis and
 // enough rows for the scroll bar.
 std::unique_ptr<juce::Component> filledBrowser (float scale)
 {
-    auto browser = std::make_unique<PresetManagerComponentOstrel> (sheetProcessor());
+    useSheetHome();
+    auto cell = std::make_unique<BrowserCell>();
+    auto* browser = &cell->browser;
     browser->currentFolderIndex = 1;
     const char* folders[] = { "Factory", "User", "Mastering" };
     for (int i = 0; i < 3; ++i)
@@ -44,7 +56,9 @@ std::unique_ptr<juce::Component> filledBrowser (float scale)
     browser->setScale (scale);
     browser->setSize (juce::roundToInt (520.0f * scale), juce::roundToInt (340.0f * scale));
     browser->presetListWrapper.setSelectedPresetIndex (1);
-    return browser;
+    cell->setSize (browser->getWidth(), browser->getHeight());
+    cell->addAndMakeVisible (*browser);
+    return cell;
 }
 
 std::unique_ptr<juce::Component> messageDialog (float scale, bool withCancel)
