@@ -271,7 +271,256 @@ void PresetManagerComponentOstrel::onPresetClicked (const PresetItemLabel& row)
         onPresetChanged();
 }
 
-void PresetManagerComponentOstrel::buttonClicked (juce::Button*) {}
+void PresetManagerComponentOstrel::buttonClicked (juce::Button* button)
+{
+    if (button == &saveButton)
+        openSaveDialog();
+    else if (button == &renameButton)
+        openRenameDialog();
+    else if (button == &deleteButton)
+        confirmDelete();
+}
+
+void PresetManagerComponentOstrel::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.originalComponent != &showFolderLabel)
+        return;
+    if (const auto message = fileActions.showUserFolder())
+        showMessage (*message);
+}
+
+namespace
+{
+juce::AttributedString calloutText (std::initializer_list<std::pair<juce::String, bool>> parts, float scale)
+{
+    juce::Font regular, semibold;
+    getPresetCalloutDialogFonts (scale, regular, semibold);
+    juce::AttributedString text;
+    for (const auto& [part, bold] : parts)
+        text.append (part, bold ? semibold : regular, juce::Colour (0xffffffff));
+    text.setJustification (juce::Justification::centred);
+    text.setWordWrap (juce::AttributedString::byWord);
+    return text;
+}
+
+juce::AttributedString deletePresetConfirmAttributed (const juce::String& name, float scale)
+{
+    return calloutText ({ { "Are you sure you want to delete ", false }, { name, true },
+                          { "? This cannot be undone.", false } },
+                        scale);
+}
+
+juce::AttributedString presetNameConflictAttributed (const juce::String& name, float scale, bool shortWording)
+{
+    return calloutText ({ { "A preset named ", false }, { name, true },
+                          { shortWording ? " already exists. Replace it?"
+                                         : " already exists.\n\nWould you like to replace it?",
+                            false } },
+                        scale);
+}
+
+void closeNameDialog (juce::Component::SafePointer<PresetNameDialog> nameDialog)
+{
+    if (nameDialog != nullptr)
+        if (auto* window = nameDialog->findParentComponentOfClass<juce::DialogWindow>())
+            window->exitModalState (1);
+}
+} // namespace
+
+void PresetManagerComponentOstrel::showCustomConfirmAttributed (const juce::String& title,
+                                                                const juce::AttributedString& message,
+                                                                const juce::String& confirmText,
+                                                                const juce::String& cancelText,
+                                                                std::function<void (bool)> onResult)
+{
+    auto* dialog = new OstrelMessageDialog (message, confirmText, cancelText, scale);
+    dialog->onResult = std::move (onResult);
+    trackDialog (launchOstrelMessageContent (this, scale, title, dialog));
+}
+
+void PresetManagerComponentOstrel::report()
+{
+    if (onPresetChanged)
+        onPresetChanged();
+}
+
+void PresetManagerComponentOstrel::keepLastAuthor (const PresetFileActions::Outcome& outcome)
+{
+    if (outcome.lastAuthor)
+        lastAuthor = *outcome.lastAuthor;
+    if (outcome.message)
+        showMessage (*outcome.message);
+}
+
+void PresetManagerComponentOstrel::openSaveDialog()
+{
+    auto name = processor.apvts.state.getProperty ("presetName", "Fresh Start").toString().trim();
+    if (name.isEmpty())
+        name = "Untitled";
+    auto* dialog = new PresetNameDialog (name, lastAuthor, scale);
+    const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
+    const NameDialogPointer nameDialog (dialog);
+    dialog->onSubmit = [browser, nameDialog] (const juce::String& typedName, const juce::String& creator)
+    { return browser == nullptr || browser->submitSave (typedName, creator, nameDialog); };
+    trackDialog (launchPresetNameDialog (this, scale, "Save", dialog));
+}
+
+bool PresetManagerComponentOstrel::submitSave (const juce::String& name, const juce::String& creator,
+                                               NameDialogPointer nameDialog)
+{
+    const auto target = fileActions.chooseSaveTarget (name, creator);
+    if (target.message)
+        showMessage (*target.message);
+    if (target.next == PresetFileActions::Target::Next::refuse)
+        return false;
+    if (target.next == PresetFileActions::Target::Next::proceed)
+        return writeSave (name, creator, target.file);
+
+    const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
+    showCustomConfirmAttributed ("Preset Already Exists", presetNameConflictAttributed (name, scale, false), "Replace",
+                                 "Cancel",
+                                 [browser, name, creator, file = target.file, nameDialog] (bool replace)
+                                 {
+                                     if (! replace || browser == nullptr)
+                                         return;
+                                     if (! browser->writeSave (name, creator, file))
+                                         return;
+                                     browser->refreshPresetSubfolders();
+                                     browser->syncPresetSelection();
+                                     browser->report();
+                                     closeNameDialog (nameDialog);
+                                 });
+    return false;
+}
+
+bool PresetManagerComponentOstrel::writeSave (const juce::String& name, const juce::String& creator,
+                                              const juce::File& file)
+{
+    const auto outcome = fileActions.savePresetFile (name, creator, file);
+    keepLastAuthor (outcome);
+    if (! outcome.done)
+        return false;
+    report();
+
+    refreshPresetSubfolders();
+    const auto folderName = file.getParentDirectory().getFileName();
+    for (int i = 0; i < presetSubfolders.size(); ++i)
+        if (presetSubfolders[i].getFileName() == folderName)
+        {
+            currentFolderIndex = i;
+            currentFolder = presetSubfolders[i];
+            markFolderRows();
+            break;
+        }
+    refreshPresetList (currentFolder);
+    selectedPresetIndex = -1;
+    for (auto* row : presetListWrapper.labels)
+        if (row->file == file)
+        {
+            selectedPresetIndex = row->index;
+            break;
+        }
+    presetListWrapper.setSelectedPresetIndex (selectedPresetIndex);
+    repaint();
+
+    fileActions.nameCurrentPreset (name);
+    report();
+    return true;
+}
+
+PresetItemLabel* PresetManagerComponentOstrel::selectedPresentPreset() const
+{
+    if (selectedPresetIndex < 0 || ! currentFolder.isDirectory()
+        || selectedPresetIndex >= presetListWrapper.labels.size())
+        return nullptr;
+    auto* row = presetListWrapper.labels[selectedPresetIndex];
+    return row->file.existsAsFile() ? row : nullptr;
+}
+
+void PresetManagerComponentOstrel::openRenameDialog()
+{
+    const auto* row = selectedPresentPreset();
+    if (row == nullptr)
+        return;
+    const auto oldFile = row->file;
+    auto* dialog = new PresetNameDialog (row->name, PresetManagerOstrel::getPresetAuthor (oldFile), scale);
+    const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
+    const NameDialogPointer nameDialog (dialog);
+    dialog->onSubmit = [browser, nameDialog, oldFile] (const juce::String& name, const juce::String& creator)
+    {
+        if (browser == nullptr)
+            return true;
+        browser->submitRename (oldFile, name, creator, nameDialog);
+        return false;
+    };
+    trackDialog (launchPresetNameDialog (this, scale, "Rename Preset", dialog));
+}
+
+void PresetManagerComponentOstrel::submitRename (const juce::File& oldFile, const juce::String& name,
+                                                 const juce::String& creator, NameDialogPointer nameDialog)
+{
+    const auto target = fileActions.chooseRenameTarget (oldFile, name, creator);
+    if (target.message)
+        showMessage (*target.message);
+    if (target.next == PresetFileActions::Target::Next::refuse)
+        return;
+    if (target.next == PresetFileActions::Target::Next::proceed)
+    {
+        runRename (oldFile, target.file, name, creator, nameDialog);
+        return;
+    }
+
+    const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
+    showCustomConfirmAttributed ("Replace Existing Preset", presetNameConflictAttributed (name, scale, true),
+                                 "Replace", "Cancel",
+                                 [browser, oldFile, file = target.file, name, creator, nameDialog] (bool replace)
+                                 {
+                                     if (replace && browser != nullptr)
+                                         browser->runRename (oldFile, file, name, creator, nameDialog);
+                                 });
+}
+
+void PresetManagerComponentOstrel::runRename (const juce::File& oldFile, const juce::File& target,
+                                              const juce::String& name, const juce::String& creator,
+                                              NameDialogPointer nameDialog)
+{
+    const auto outcome = fileActions.renamePreset (oldFile, target, name, creator);
+    keepLastAuthor (outcome);
+    if (! outcome.done)
+        return;
+    if (currentFolder.isDirectory())
+        refreshPresetList (currentFolder);
+    syncPresetSelection();
+    presetListWrapper.repaint();
+    report();
+    closeNameDialog (nameDialog);
+}
+
+void PresetManagerComponentOstrel::confirmDelete()
+{
+    const auto* row = selectedPresentPreset();
+    if (row == nullptr)
+        return;
+    const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
+    showCustomConfirmAttributed ("Delete Preset", deletePresetConfirmAttributed (row->name, scale), "Delete", "Cancel",
+                                 [browser, file = row->file] (bool confirmed)
+                                 {
+                                     if (confirmed && browser != nullptr)
+                                         browser->runDelete (file);
+                                 });
+}
+
+void PresetManagerComponentOstrel::runDelete (const juce::File& file)
+{
+    const auto outcome = fileActions.deletePreset (file);
+    keepLastAuthor (outcome);
+    if (! outcome.done)
+        return;
+    refreshPresetList (currentFolder);
+    selectedPresetIndex = -1;
+    presetListWrapper.setSelectedPresetIndex (-1);
+    report();
+}
 
 juce::Font PresetManagerComponentOstrel::linkFont() const
 {

@@ -66,6 +66,12 @@ public:
     };
     Headings headingBounds() const;
 
+    // A confirmation with the browser's scale; onResult gets true for the confirm button.
+    void showCustomConfirmAttributed (const juce::String& title, const juce::AttributedString& message,
+                                      const juce::String& confirmText, const juce::String& cancelText,
+                                      std::function<void (bool)> onResult);
+
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -77,6 +83,22 @@ private:
     void markFolderRows();
     void onFolderClicked (const PresetItemLabel& row);
     void onPresetClicked (const PresetItemLabel& row);
+
+    using NameDialogPointer = juce::Component::SafePointer<PresetNameDialog>;
+    void openSaveDialog();
+    bool submitSave (const juce::String& name, const juce::String& creator, NameDialogPointer nameDialog);
+    bool writeSave (const juce::String& name, const juce::String& creator, const juce::File& file);
+    void openRenameDialog();
+    void submitRename (const juce::File& oldFile, const juce::String& name, const juce::String& creator,
+                       NameDialogPointer nameDialog);
+    void runRename (const juce::File& oldFile, const juce::File& target, const juce::String& name,
+                    const juce::String& creator, NameDialogPointer nameDialog);
+    void confirmDelete();
+    void runDelete (const juce::File& file);
+    // The selected preset row when its file is still there, else nullptr.
+    PresetItemLabel* selectedPresentPreset() const;
+    void report();
+    void keepLastAuthor (const PresetFileActions::Outcome& outcome);
 
     PresetFileActions fileActions { processor };
     juce::Array<DialogWindowPointer> openDialogs;
