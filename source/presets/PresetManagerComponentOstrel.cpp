@@ -374,16 +374,17 @@ bool PresetManagerComponentOstrel::submitSave (const juce::String& name, const j
     if (target.next == PresetFileActions::Target::Next::refuse)
         return false;
     if (target.next == PresetFileActions::Target::Next::proceed)
-        return writeSave (name, creator, target.file);
+        return savePresetFile (name, creator, target.folder, target.file);
 
     const juce::Component::SafePointer<PresetManagerComponentOstrel> browser (this);
     showCustomConfirmAttributed ("Preset Already Exists", presetNameConflictAttributed (name, scale, false), "Replace",
                                  "Cancel",
-                                 [browser, name, creator, file = target.file, nameDialog] (bool replace)
+                                 [browser, name, creator, folder = target.folder, file = target.file,
+                                  nameDialog] (bool replace)
                                  {
                                      if (! replace || browser == nullptr)
                                          return;
-                                     if (! browser->writeSave (name, creator, file))
+                                     if (! browser->savePresetFile (name, creator, folder, file))
                                          return;
                                      browser->refreshPresetSubfolders();
                                      browser->syncPresetSelection();
@@ -393,8 +394,8 @@ bool PresetManagerComponentOstrel::submitSave (const juce::String& name, const j
     return false;
 }
 
-bool PresetManagerComponentOstrel::writeSave (const juce::String& name, const juce::String& creator,
-                                              const juce::File& file)
+bool PresetManagerComponentOstrel::savePresetFile (const juce::String& name, const juce::String& creator,
+                                                   const juce::File& folder, const juce::File& file)
 {
     const auto outcome = fileActions.savePresetFile (name, creator, file);
     keepLastAuthor (outcome);
@@ -403,7 +404,7 @@ bool PresetManagerComponentOstrel::writeSave (const juce::String& name, const ju
     report();
 
     refreshPresetSubfolders();
-    const auto folderName = file.getParentDirectory().getFileName();
+    const auto folderName = folder.getFileName();
     for (int i = 0; i < presetSubfolders.size(); ++i)
         if (presetSubfolders[i].getFileName() == folderName)
         {

@@ -87,7 +87,9 @@ private:
     using NameDialogPointer = juce::Component::SafePointer<PresetNameDialog>;
     void openSaveDialog();
     bool submitSave (const juce::String& name, const juce::String& creator, NameDialogPointer nameDialog);
-    bool writeSave (const juce::String& name, const juce::String& creator, const juce::File& file);
+    // Writes the preset; once written, reports, lists the folder with the new row marked and reports again.
+    bool savePresetFile (const juce::String& name, const juce::String& creator, const juce::File& folder,
+                         const juce::File& file);
     void openRenameDialog();
     void submitRename (const juce::File& oldFile, const juce::String& name, const juce::String& creator,
                        NameDialogPointer nameDialog);

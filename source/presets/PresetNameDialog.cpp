@@ -79,7 +79,9 @@ juce::Font DialogWindowLookAndFeel::getPopupMenuFont()
         popupMenuTypeface = EmbeddedFonts::get (EmbeddedFonts::Face::interTightRegular);
     if (popupMenuTypeface == nullptr)
         return base;
-    return juce::Font (popupMenuTypeface).withHeight (base.getHeight()).withExtraKerningFactor (PresetFonts::dialogKerning);
+    return juce::Font (popupMenuTypeface)
+        .withHeight (base.getHeight())
+        .withExtraKerningFactor (PresetFonts::dialogKerning);
 }
 
 float DialogWindowLookAndFeel::cornerRadius (float width, float height, float scale)
@@ -88,7 +90,8 @@ float DialogWindowLookAndFeel::cornerRadius (float width, float height, float sc
 }
 
 void DialogWindowLookAndFeel::fillResizableWindowBackground (juce::Graphics& g, int w, int h,
-                                                             const juce::BorderSize<int>&, juce::ResizableWindow& window)
+                                                             const juce::BorderSize<int>&,
+                                                             juce::ResizableWindow& window)
 {
     g.setColour (window.findColour (juce::ResizableWindow::backgroundColourId));
     const auto* documentWindow = dynamic_cast<juce::DocumentWindow*> (&window);

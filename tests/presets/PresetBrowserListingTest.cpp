@@ -149,7 +149,8 @@ WINDOW_TEST (PresetBrowserListingWindow, MissingFileKeepsTheRowSelectedShowsItsN
 
         EXPECT_TRUE (row.selected);
         EXPECT_EQ (reports, 0);
-        ASSERT_TRUE (DialogWindowInput::waitFor ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+        ASSERT_TRUE (DialogWindowInput::waitFor (
+            [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
         auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getName(), "File Not Found");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/PresetManagerComponentOstrel.h"
+#include "presets/PresetWindow.h"
 #include "processor/PluginProcessor.h"
 #include "PresetTestEnvironment.h"
 #include "support/MouseEventBuilder.h"
@@ -10,17 +11,15 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-using RecordingBrowser = PresetManagerComponentOstrel;
-
 class PresetBrowser : public ::testing::Test
 {
 protected:
     PresetTestEnvironment environment; // no preset folders unless a test makes them
     std::unique_ptr<VorlaneAudioProcessor> processor = std::make_unique<VorlaneAudioProcessor>();
 
-    std::unique_ptr<RecordingBrowser> makeBrowser (float scale, int folders = 3, int presets = 4)
+    std::unique_ptr<PresetManagerComponentOstrel> makeBrowser (float scale, int folders = 3, int presets = 4)
     {
-        auto browser = std::make_unique<RecordingBrowser> (*processor);
+        auto browser = std::make_unique<PresetManagerComponentOstrel> (*processor);
         browser->currentFolderIndex = 1;
         for (int i = 0; i < folders; ++i)
             browser->addFolderRow (std::make_unique<PresetItemLabel> ("Folder " + juce::String (i), "", i, true));
@@ -28,15 +27,9 @@ protected:
             browser->presetListWrapper.addRow (
                 std::make_unique<PresetItemLabel> ("Preset " + juce::String (i), "", i, false));
         browser->setScale (scale);
-        browser->setSize (PresetWindowSize::width (scale), PresetWindowSize::height (scale));
+        browser->setSize (PresetWindow::targetSize (scale).getWidth(), PresetWindow::targetSize (scale).getHeight());
         return browser;
     }
-
-    struct PresetWindowSize
-    {
-        static int width (float s) { return juce::roundToInt (520.0f * juce::jlimit (0.6f, 2.0f, s)); }
-        static int height (float s) { return juce::roundToInt (340.0f * juce::jlimit (0.6f, 2.0f, s)); }
-    };
 };
 } // namespace
 
