@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Input for a component inside a real top-level window of its own (a dialog, the preset window):
+// events go in through that window's peer, as from the display. Needs WINDOW_TEST.
+namespace DialogWindowInput
+{
+// Runs the message loop until the condition holds or the time is up; gives the condition.
+inline bool waitFor (const std::function<bool()>& condition, int milliseconds = 3000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+
+inline void run (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// A left click at the component's centre.
+inline void click (juce::Component& target)
+{
+    auto* top = target.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    jassert (peer != nullptr);
+    const auto centre = target.getLocalBounds().getCentre();
+    const auto position = top->getLocalPoint (&target, centre).toFloat();
+    juce::Desktop::setMousePosition (target.localPointToGlobal (centre));
+    static juce::int64 clock = juce::Time::currentTimeMillis();
+    const juce::ModifierKeys none, pressed (juce::ModifierKeys::leftButtonModifier);
+    const auto send = [&] (juce::ModifierKeys modifiers, juce::int64 time)
+    {
+        juce::ModifierKeys::currentModifiers = modifiers;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time);
+    };
+    send (none, clock += 1000);
+    send (pressed, clock += 10);
+    send (none, clock += 10);
+    juce::ModifierKeys::currentModifiers = none;
+    run (30);
+}
+
+// A key press to whatever has focus in the component's window.
+inline bool pressKey (juce::Component& inWindow, const juce::KeyPress& key)
+{
+    auto* peer = inWindow.getTopLevelComponent()->getPeer();
+    jassert (peer != nullptr);
+    const auto used = peer->handleKeyPress (key);
+    run (30);
+    return used;
+}
+} // namespace DialogWindowInput
