@@ -20,9 +20,6 @@ public:
     // The output fader's value changed; not written back while the user drags the input fader.
     void outputChanged (bool linkOn, float outputDb, bool inputFaderDragged);
 
-    bool isWritingOutput() const noexcept { return isSyncingOneToOne; }
-    bool isWritingThreshold() const noexcept { return isSyncingThresholdFromOutput; }
-
 private:
     class ScopedFlag;
 
