@@ -28,8 +28,12 @@ void ABSnapshots::apply (const juce::AudioProcessor& processor, const ABSnapshot
         if (ranged == nullptr)
             continue;
         const auto entry = snapshot.values.find (ranged->paramID);
-        if (entry != snapshot.values.end())
-            ranged->setValueNotifyingHost (entry->second);
+        if (entry == snapshot.values.end())
+            continue;
+        // The host sees each restored value as a change of its own, so it can record and undo it.
+        ranged->beginChangeGesture();
+        ranged->setValueNotifyingHost (entry->second);
+        ranged->endChangeGesture();
     }
 }
 

@@ -23,7 +23,7 @@ public:
     static constexpr const char* untouchedParameterId = "matchGainButton";
 
     static void capture (const juce::AudioProcessor& processor, ABSnapshot& snapshot);
-    // Sets every parameter the snapshot holds, with host notification; nothing when it is not valid.
+    // Sets every parameter the snapshot holds, each in a change gesture of its own; nothing when it is not valid.
     static void apply (const juce::AudioProcessor& processor, const ABSnapshot& snapshot);
     // The A/B switch: optionally re-captures the active slot, captures the current values into the
     // other one, applies the active slot's values and makes the other slot active.
