@@ -595,6 +595,8 @@ TEST (PresetActionsInReadOnlyFolders, FailuresAreShownAndEveryFileKeepsItsBytes)
 
 TEST (PresetShowFolder, MakesTheUserFolderAndHandsItsPathAsOneArgumentWithoutAShell)
 {
+    // Earlier tests in this process may have left zombies of their own.
+    const int zombiesBefore = zombieChildren();
     PresetTestEnvironment environment ("home with spaces 'single' \"double\" $(touch shelled) `touch shelled`");
     VorlaneAudioProcessor processor;
     PresetFileActions actions (processor);
@@ -608,13 +610,15 @@ TEST (PresetShowFolder, MakesTheUserFolderAndHandsItsPathAsOneArgumentWithoutASh
     ASSERT_TRUE (waitFor (args));
     EXPECT_EQ (args.loadFileAsString(), environment.userFolder().getFullPathName() + "|");
     juce::Thread::sleep (400);
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("shelled").exists());
     EXPECT_FALSE (browser.folder.getChildFile ("shelled").exists());
 }
 
 TEST (PresetShowFolder, AFolderThatCannotBeMadeOrOpenedIsShown)
 {
+    // Earlier tests in this process may have left zombies of their own.
+    const int zombiesBefore = zombieChildren();
     PresetTestEnvironment environment;
     VorlaneAudioProcessor processor;
     PresetFileActions actions (processor);
@@ -627,5 +631,5 @@ TEST (PresetShowFolder, AFolderThatCannotBeMadeOrOpenedIsShown)
     environment.userFolder().deleteFile();
     environment.userFolder().replaceWithText ("not a folder");
     EXPECT_EQ (actions.showUserFolder(), (PresetMessage { "Folder Not Found", "Preset folder could not be found:\n" + folder }));
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }

@@ -14,8 +14,14 @@ struct ProcessorDriver
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
         processor.setNonRealtime (offline);
-        processor.prepareToPlay (rate, block);
-        // A host's blocks come out silent until the processor's message-thread set-up has resumed it.
+        prepare();
+    }
+
+    // A host's blocks come out silent until the processor's message-thread set-up has resumed it,
+    // so this waits for that as a host's first blocks would.
+    void prepare()
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
         for (int waited = 0; processor.isChainSuspended() && waited < 1000; ++waited)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }

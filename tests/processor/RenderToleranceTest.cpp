@@ -30,7 +30,7 @@ juce::AudioBuffer<float> render (int exponent)
              { "oversampling", (float) exponent }, { "threshold", 12.0f }, { "truePeakAware", 1.0f }, { "balance", 5.0f },
              { "softSat", 5.0f }, { "weight", 5.0f }, { "width", 5.0f } })
         driver.set (id, value);
-    driver.processor.prepareToPlay (rate, blockSize);
+    driver.prepare();
 
     auto audio = makeTestMix (rate, seconds);
     driver.process (audio);

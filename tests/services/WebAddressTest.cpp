@@ -79,6 +79,8 @@ TEST (BrowserOpening, CraftedAddressIsNotOpened)
 // even when it runs on after the call returns.
 TEST (BrowserOpening, OpensTheAddressAsOneArgumentAndLeavesNoZombie)
 {
+    // Earlier tests in this process may have left zombies of their own.
+    const int zombiesBefore = zombieChildren();
     StandInBrowser browser ("printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.tmp\"; "
                             "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"; sleep 0.2");
     const juce::String address ("https://x.example/a?b=c&d=e");
@@ -87,15 +89,17 @@ TEST (BrowserOpening, OpensTheAddressAsOneArgumentAndLeavesNoZombie)
     ASSERT_TRUE (waitFor (args));
     EXPECT_EQ (args.loadFileAsString(), address + "|");
     juce::Thread::sleep (400);
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }
 
 TEST (BrowserOpening, MissingBrowserIsReported)
 {
+    // Earlier tests in this process may have left zombies of their own.
+    const int zombiesBefore = zombieChildren();
     StandInBrowser browser ("exit 0");
     browser.folder.getChildFile ("xdg-open").deleteFile();
     EXPECT_FALSE (WebAddress::openInBrowser ("https://x.example/"));
-    EXPECT_EQ (zombieChildren(), 0);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }
 
 TEST (WebServiceEndpoint, AppendsThePathToAnAllowedBase)
