@@ -140,6 +140,10 @@ std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::St
 {
     if (! text || declaresDocumentTypeOrEntity (*text) || hasTooManyTags (*text))
         return nullptr;
+    // JUCE's parser gives an element without an error for a text cut inside its root's opening tag;
+    // every complete document ends with a '>'.
+    if (! text->trimEnd().endsWithChar ('>'))
+        return nullptr;
 
     // Parsing from text gives the parser no way to open other files.
     juce::XmlDocument document (*text);

@@ -88,6 +88,9 @@ std::vector<HostileCase> hostileCases()
               file.replaceWithText (whole.substring (0, whole.length() / 2));
           },
           false },
+        { "cut inside the root's opening tag",
+          [] (const juce::File& file, const juce::File&) { file.replaceWithText ("<ostrelAPVTS release=\"3\""); },
+          false },
         { "deep nesting",
           [] (const juce::File& file, const juce::File&) {
               file.replaceWithText ("<ostrelAPVTS>" + juce::String::repeatedString ("<a>", 300000));
