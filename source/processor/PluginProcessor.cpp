@@ -566,8 +566,10 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
     {
         if (! isShuttingDown)
         {
-            suspendChain (false);
             fadeInRequested = true;
+            // The next block only reads this flag; waiting for the callback lock here would let a
+            // host that feeds blocks without pause keep the chain silent for seconds.
+            chainSuspended = false;
         }
         stopTimer (resumeTimerId);
         return;
