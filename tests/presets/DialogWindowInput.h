@@ -56,4 +56,19 @@ inline bool pressKey (juce::Component& inWindow, const juce::KeyPress& key)
     run (30);
     return used;
 }
+
+// Replaces the field's text as a user does: a click into it, Ctrl+A, Backspace, then one key press
+// per character, all through its window's peer. Gives whether the field took every key.
+inline bool typeInto (juce::TextEditor& field, const juce::String& text)
+{
+    click (field);
+    auto* peer = field.getTopLevelComponent()->getPeer();
+    jassert (peer != nullptr);
+    bool used = peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+    used = peer->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)) && used;
+    for (const auto character : text)
+        used = peer->handleKeyPress (juce::KeyPress ((int) character, {}, character)) && used;
+    run (30);
+    return used;
+}
 } // namespace DialogWindowInput

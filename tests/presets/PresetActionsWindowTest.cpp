@@ -2,17 +2,19 @@
 
 #include "DialogWindowInput.h"
 #include "PresetTestEnvironment.h"
+#include "PresetTestSupport.h"
 #include "presets/PresetManagerComponentOstrel.h"
 #include "presets/PresetWindow.h"
 #include "processor/PluginProcessor.h"
+#include "services/StandInBrowser.h"
 #include "support/VirtualDisplay.h"
 
 using namespace DialogWindowInput;
 
 namespace
 {
-// The Preset Manager window over a fresh home, its reports counted; dialogs are found as the modal
-// component and driven through their windows.
+// The Preset Manager window over a fresh home, the user opted in and its reports counted; dialogs
+// are found as the modal component and driven through their windows.
 struct BrowserInWindow
 {
     PresetTestEnvironment environment;
@@ -21,8 +23,9 @@ struct BrowserInWindow
     PresetManagerComponentOstrel& browser = *window->presetManagerComponent;
     int reports = 0;
 
-    BrowserInWindow()
+    explicit BrowserInWindow (const juce::String& homeName = "home") : environment (homeName)
     {
+        processor.analytics.optUserIn (true);
         browser.onPresetChanged = [this] { ++reports; };
         waitFor ([this] { return window->isShowing(); });
     }
@@ -49,8 +52,12 @@ struct BrowserInWindow
     {
         auto* nameDialog = contentOf<PresetNameDialog> (title);
         ASSERT_NE (nameDialog, nullptr);
-        nameDialog->nameEditor.setText (name);
-        nameDialog->authorEditor.setText (creator);
+        // Past the dialog's own tries to focus its name field, which would take the keys away.
+        run (400);
+        EXPECT_TRUE (typeInto (nameDialog->nameEditor, name));
+        EXPECT_TRUE (typeInto (nameDialog->authorEditor, creator));
+        EXPECT_EQ (nameDialog->nameEditor.getText(), name);
+        EXPECT_EQ (nameDialog->authorEditor.getText(), creator);
         click (nameDialog->okButton);
     }
 
@@ -61,19 +68,95 @@ struct BrowserInWindow
         click (confirm ? message->okButton : message->cancelButton);
     }
 
+    // The text of the message on top, once it is there.
+    static juce::String messageText (const juce::String& title)
+    {
+        auto* message = contentOf<OstrelMessageDialog> (title);
+        return message != nullptr ? message->messagePane.getText().getText() : juce::String ("no \"" + title + "\"");
+    }
+
+    static bool noDialogOnTop()
+    {
+        run (100);
+        return juce::Component::getCurrentlyModalComponent() == nullptr;
+    }
+
     juce::String property (const char* name) { return processor.apvts.state.getProperty (name).toString(); }
     juce::File userFile (const juce::String& name) { return environment.userFolder().getChildFile (name + ".xml"); }
+
+    PresetItemLabel* row (const juce::String& fileName)
+    {
+        for (auto* label : browser.presetListWrapper.labels)
+            if (label->file.getFileName() == fileName)
+                return label;
+        ADD_FAILURE() << "no row for " << fileName;
+        return nullptr;
+    }
+
+    juce::String selectedRowName()
+    {
+        const auto& rows = browser.presetListWrapper.labels;
+        return juce::isPositiveAndBelow (browser.selectedPresetIndex, rows.size())
+                   ? rows[browser.selectedPresetIndex]->name
+                   : juce::String ("none");
+    }
+
+    // What the preset writer makes of the current state for that name and creator.
+    juce::String writerBytes (const juce::String& name, const juce::String& creator)
+    {
+        const auto reference = environment.rootFolder().getChildFile ("reference").getChildFile (name + ".xml");
+        reference.getParentDirectory().createDirectory();
+        EXPECT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, reference, creator, name));
+        const auto bytes = reference.loadFileAsString();
+        reference.getParentDirectory().deleteRecursively();
+        return bytes;
+    }
+
+    std::vector<juce::var> events (const juce::String& name) const
+    {
+        std::vector<juce::var> found;
+        for (const auto& line : juce::StringArray::fromLines (environment.eventLogFile().loadFileAsString()))
+            if (const auto event = juce::JSON::parse (line); event["event"].toString() == name)
+                found.push_back (event);
+        return found;
+    }
 };
+
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
+const char* const malformedPreset = "<ostrelAPVTS Author=\"Eve\"><PARAM id=";
 } // namespace
 
-WINDOW_TEST (PresetActionsWindow, SaveMakesTheUserFolderSelectsTheNewRowAndReportsTwice)
+WINDOW_TEST (PresetActionsWindow, SaveMakesTheUserFolderWritesTheStateSelectsTheNewRowReportsTwiceAndRecordsOnce)
 {
     BrowserInWindow fixture;
+    setPlainValue (fixture.processor, "release", 7.25f);
+    const auto levelAboveUser = fixture.environment.userFolder().getParentDirectory();
+    const juce::File levels[] = { levelAboveUser.getParentDirectory().getParentDirectory(),
+                                  levelAboveUser.getParentDirectory(), levelAboveUser, fixture.environment.userFolder() };
+    ASSERT_EQ (levels[0].getFileName(), "[Halcyra]");
+    ASSERT_FALSE (levels[0].exists());
+    const auto expected = fixture.writerBytes ("Test 1", "Ann");
+
     click (fixture.browser.saveButton);
     fixture.typeIntoSaveDialog ("Save", " Test 1 ", "Ann");
 
+    EXPECT_EQ (BrowserInWindow::messageText ("Preset Saved"),
+               "Preset 'Test 1' saved successfully to:\n" + fixture.userFile ("Test 1").getFullPathName());
     fixture.answer ("Preset Saved", true);
-    EXPECT_TRUE (fixture.userFile ("Test 1").existsAsFile());
+    for (const auto& level : levels)
+        EXPECT_TRUE (level.isDirectory()) << level.getFullPathName();
+    EXPECT_EQ (fixture.userFile ("Test 1").loadFileAsString(), expected);
+    ASSERT_EQ (fixture.events ("preset_was_created").size(), 1u);
+    EXPECT_EQ (fixture.events ("preset_was_created")[0]["preset_name"].toString(), "Test 1.xml");
+    EXPECT_EQ (fixture.events ("preset_was_created")[0]["author"].toString(), "Ann");
     EXPECT_EQ (fixture.reports, 2);
     EXPECT_EQ (fixture.property ("presetName"), "Test 1");
     EXPECT_EQ (fixture.property ("presetFullPath"), fixture.userFile ("Test 1").getFullPathName());
@@ -151,4 +234,165 @@ WINDOW_TEST (PresetActionsWindow, NameDialogAndItsConfirmationCloseWhenTheWindow
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     run (400);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
+}
+
+WINDOW_TEST (PresetActionsWindow, RenameToAFreeNameToACaseOnlyNameAndOverAnotherPresetRewritesTheLoadedOne)
+{
+    BrowserInWindow fixture;
+    const auto other = fixture.environment.makeUserFolder().getChildFile ("Other.xml");
+    ASSERT_TRUE (other.replaceWithText ("<ostrelAPVTS Author=\"Eve\"/>"));
+    const auto otherBytes = other.loadFileAsString();
+    click (fixture.browser.saveButton);
+    fixture.typeIntoSaveDialog ("Save", "Test 1", "Ann");
+    fixture.answer ("Preset Saved", true);
+    setPlainValue (fixture.processor, "release", 5.5f);
+
+    const struct
+    {
+        const char* from;
+        const char* to;
+        bool asksToReplace;
+        juce::StringArray filesAfter;
+    } steps[] = {
+        { "Test 1", "Test 2", false, { "Other.xml", "Test 2.xml" } },
+        { "Test 2", "test 2", false, { "Other.xml", "test 2.xml" } }, // two files here: a real rename
+        { "test 2", "Other", true, { "Other.xml" } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.from) + " to " + step.to);
+        const auto reportsBefore = fixture.reports;
+        const auto expected = fixture.writerBytes (step.to, "Cy");
+        ASSERT_EQ (fixture.selectedRowName(), step.from);
+        click (fixture.browser.renameButton);
+        auto* nameDialog = BrowserInWindow::contentOf<PresetNameDialog> ("Rename Preset");
+        ASSERT_NE (nameDialog, nullptr);
+        EXPECT_EQ (nameDialog->nameEditor.getText(), step.from);
+        EXPECT_EQ (nameDialog->authorEditor.getText(), juce::String (step.from) == "Test 1" ? "Ann" : "Cy");
+        fixture.typeIntoSaveDialog ("Rename Preset", step.to, "Cy");
+        if (step.asksToReplace)
+        {
+            fixture.answer ("Replace Existing Preset", false);
+            EXPECT_EQ (other.loadFileAsString(), otherBytes);
+            EXPECT_TRUE (fixture.userFile (step.from).existsAsFile());
+            ASSERT_EQ (BrowserInWindow::contentOf<PresetNameDialog> ("Rename Preset"), nameDialog);
+            click (nameDialog->okButton);
+            fixture.answer ("Replace Existing Preset", true);
+        }
+
+        EXPECT_TRUE (waitFor ([&] { return fixture.browser.numOpenDialogs() == 0; }));
+        EXPECT_EQ (fileNamesIn (fixture.environment.userFolder()), step.filesAfter);
+        EXPECT_EQ (fixture.userFile (step.to).loadFileAsString(), expected);
+        EXPECT_EQ (fixture.property ("presetName"), step.to);
+        EXPECT_EQ (fixture.property ("presetFullPath"), fixture.userFile (step.to).getFullPathName());
+        EXPECT_EQ (fixture.property ("Author"), "Ann");
+        EXPECT_EQ (fixture.selectedRowName(), step.to);
+        EXPECT_EQ (fixture.reports, reportsBefore + 1);
+        EXPECT_EQ (fixture.browser.lastAuthor, "Cy");
+    }
+    EXPECT_EQ (fixture.events ("preset_was_created").size(), 1u);
+}
+
+WINDOW_TEST (PresetActionsWindow, RowClicksLoadAnUpperCaseFileAndShowLoadFailedAndFileNotFoundWithoutAnEvent)
+{
+    BrowserInWindow fixture;
+    const auto bass = fixture.environment.makeFactoryCategory ("Bass");
+    setPlainValue (fixture.processor, "release", 4.0f);
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fixture.processor.apvts, bass.getChildFile ("A.XML"), "Ana", "A"));
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fixture.processor.apvts, bass.getChildFile ("Gone.xml"), "", "Gone"));
+    ASSERT_TRUE (bass.getChildFile ("Bad.xml").replaceWithText (malformedPreset));
+    setPlainValue (fixture.processor, "release", 7.25f);
+    fixture.browser.refreshPresetSubfolders();
+    run (100);
+
+    click (*fixture.row ("A.XML"));
+    EXPECT_TRUE (BrowserInWindow::noDialogOnTop());
+    EXPECT_EQ (plainValueOf (fixture.processor, "release"), 4.0f);
+    EXPECT_EQ (fixture.property ("presetName"), "A");
+    EXPECT_EQ (fixture.property ("presetFullPath"), bass.getChildFile ("A.XML").getFullPathName());
+    EXPECT_EQ (fixture.reports, 1);
+    ASSERT_EQ (fixture.events ("preset_was_loaded").size(), 1u);
+    EXPECT_EQ (fixture.events ("preset_was_loaded")[0]["preset_name"].toString(), "A.XML");
+    EXPECT_EQ (fixture.events ("preset_was_loaded")[0]["author"].toString(), "Ana");
+    EXPECT_EQ (fixture.selectedRowName(), "A");
+
+    const auto gone = bass.getChildFile ("Gone.xml");
+    ASSERT_TRUE (gone.moveFileTo (fixture.environment.rootFolder().getChildFile ("Gone.xml")));
+    const struct
+    {
+        const char* fileName;
+        const char* title;
+        const char* text;
+    } failures[] = {
+        { "Bad.xml", "Load Failed", "Could not load preset 'Bad.xml'." },
+        { "Gone.xml", "File Not Found", "Preset file 'Gone.xml' could not be found." },
+    };
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE (failure.fileName);
+        setPlainValue (fixture.processor, "release", 6.0f);
+        const auto before = normalisedValuesOf (fixture.processor);
+        click (*fixture.row (failure.fileName));
+        EXPECT_EQ (BrowserInWindow::messageText (failure.title), failure.text);
+        fixture.answer (failure.title, true);
+        EXPECT_TRUE (BrowserInWindow::noDialogOnTop());
+        EXPECT_EQ (normalisedValuesOf (fixture.processor), before);
+        EXPECT_EQ (fixture.property ("presetName"), "A");
+        EXPECT_EQ (fixture.property ("presetFullPath"), bass.getChildFile ("A.XML").getFullPathName());
+        EXPECT_EQ (fixture.reports, 1);
+        EXPECT_EQ (fixture.events ("preset_was_loaded").size(), 1u);
+        EXPECT_EQ (fixture.selectedRowName(), juce::File (failure.fileName).getFileNameWithoutExtension());
+    }
+}
+
+// The row a failed load left selected names a preset that is not the loaded one.
+WINDOW_TEST (PresetActionsWindow, RenameOfAPresetThatIsNotLoadedOnlyMovesItsFile)
+{
+    BrowserInWindow fixture;
+    const auto bass = fixture.environment.makeFactoryCategory ("Bass");
+    const auto loaded = bass.getChildFile ("A.XML");
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fixture.processor.apvts, loaded, "Ana", "A"));
+    ASSERT_TRUE (bass.getChildFile ("Bad.xml").replaceWithText (malformedPreset));
+    fixture.browser.refreshPresetSubfolders();
+    run (100);
+    click (*fixture.row ("A.XML"));
+    click (*fixture.row ("Bad.xml"));
+    fixture.answer ("Load Failed", true);
+
+    click (fixture.browser.renameButton);
+    fixture.typeIntoSaveDialog ("Rename Preset", "Fixed", "Cy");
+
+    EXPECT_TRUE (waitFor ([&] { return fixture.browser.numOpenDialogs() == 0; }));
+    EXPECT_EQ (fileNamesIn (bass), juce::StringArray ({ "A.XML", "Fixed.xml" }));
+    EXPECT_EQ (bass.getChildFile ("Fixed.xml").loadFileAsString(), malformedPreset);
+    EXPECT_EQ (fixture.property ("presetName"), "A");
+    EXPECT_EQ (fixture.property ("presetFullPath"), loaded.getFullPathName());
+    EXPECT_EQ (fixture.selectedRowName(), "A");
+}
+
+WINDOW_TEST (PresetActionsWindow, ShowFolderHandsAHostileHomeAsOneArgumentLeavesNoZombieAndShowsAFailedLaunch)
+{
+    // Whatever else this process started before counts as it was.
+    const int zombiesBefore = zombieChildren();
+    BrowserInWindow fixture ("home with spaces 'single' \"double\" $(touch shelled) `touch shelled`");
+    StandInBrowser fileBrowser ("printf '%s|' \"$@\" > \"$(dirname \"$0\")/args.tmp\"; "
+                                "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"; sleep 0.2");
+
+    click (fixture.browser.showFolderLabel);
+
+    const auto args = fileBrowser.folder.getChildFile ("args");
+    ASSERT_TRUE (waitFor (args));
+    EXPECT_EQ (args.loadFileAsString(), fixture.environment.userFolder().getFullPathName() + "|");
+    EXPECT_TRUE (BrowserInWindow::noDialogOnTop());
+    juce::Thread::sleep (400);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("shelled").exists());
+    EXPECT_FALSE (fileBrowser.folder.getChildFile ("shelled").exists());
+
+    fileBrowser.folder.getChildFile ("xdg-open").deleteFile();
+    click (fixture.browser.showFolderLabel);
+    EXPECT_EQ (BrowserInWindow::messageText ("Folder Not Opened"),
+               "Preset folder could not be opened:\n" + fixture.environment.userFolder().getFullPathName());
+    fixture.answer ("Folder Not Opened", true);
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }
