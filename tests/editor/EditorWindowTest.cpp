@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "services/TemporaryConfigHome.h"
@@ -221,10 +223,21 @@ TEST (SizeChooserStep, AppliedScaleShowsItsOwnStep)
 
 namespace
 {
+// Logs when it paints, in milliseconds from the counter's last reset.
 struct PaintCounter : juce::Component
 {
-    void paint (juce::Graphics&) override { ++paints; }
-    int paints = 0;
+    void paint (juce::Graphics&) override { times.push_back (juce::Time::getMillisecondCounterHiRes() - start); }
+    void reset()
+    {
+        times.clear();
+        start = juce::Time::getMillisecondCounterHiRes();
+    }
+    bool paintedBetween (double fromMs, double toMs) const
+    {
+        return std::any_of (times.begin(), times.end(), [=] (double t) { return t >= fromMs && t < toMs; });
+    }
+    std::vector<double> times;
+    double start = 0.0;
 };
 } // namespace
 
@@ -241,18 +254,19 @@ WINDOW_TEST (EditorWindowOnDisplay, ShownEditorRepaintsNowAndAfter50And250Ms)
     TestWindow::dispatchMessages (400);
     ASSERT_TRUE (editor.isShowing());
 
-    probe.paints = 0;
+    // The window manager may add paints of its own; only the three asked for are checked, with
+    // room for a loaded machine's late timers.
+    probe.reset();
     editor.refreshAfterHostDisplayChange();
-    EXPECT_EQ (probe.paints, 1) << "painted at once";
-    TestWindow::dispatchMessages (150);
-    EXPECT_EQ (probe.paints, 2) << "again after 50 ms";
-    TestWindow::dispatchMessages (400);
-    EXPECT_EQ (probe.paints, 3) << "and after 250 ms";
+    EXPECT_EQ (probe.times.size(), 1u) << "painted at once";
+    TestWindow::dispatchMessages (700);
+    EXPECT_TRUE (probe.paintedBetween (45.0, 245.0)) << "again after 50 ms";
+    EXPECT_TRUE (probe.paintedBetween (245.0, 700.0)) << "and after 250 ms";
 
     editor.setVisible (false);
-    probe.paints = 0;
+    probe.reset();
     editor.refreshAfterHostDisplayChange();
     TestWindow::dispatchMessages (400);
-    EXPECT_EQ (probe.paints, 0) << "a hidden editor is left alone";
+    EXPECT_TRUE (probe.times.empty()) << "a hidden editor is left alone";
     editor.mainComponent.removeChildComponent (&probe);
 }
