@@ -109,13 +109,12 @@ TEST (Push, TheFirstBlockAfterPreparationIsFiltered)
     for (const auto sampleRate : { 48000.0, 96000.0, 44100.0 })
     {
         push.prepare (sampleRate, blockSize, 2);
-        for (auto& convolution : push.convolutions)
+        for (auto& convolver : push.convolvers)
         {
             juce::AudioBuffer<float> impulse (1, blockSize);
             impulse.clear();
             impulse.setSample (0, 0, 1.0f);
-            juce::dsp::AudioBlock<float> block (impulse);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            convolver.process (impulse.getWritePointer (0), blockSize);
             for (int i = 0; i < blockSize; ++i)
             {
                 const auto expected = i < (int) push.currentImpulseResponse.size() ? push.currentImpulseResponse[(size_t) i] : 0.0f;
