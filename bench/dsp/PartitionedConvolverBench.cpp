@@ -15,9 +15,8 @@ static void BM_PartitionedConvolver (benchmark::State& state)
     const auto callSize = (int) state.range (0);
     const auto& responses = weightImpulseResponses();
     const auto& response = *std::find_if (responses.begin(), responses.end(), [] (const auto& r) { return r.sampleRate == 48000.0; });
-    std::array<PartitionedConvolver, 2> convolvers;
-    for (auto& convolver : convolvers)
-        convolver.prepare (response.taps, response.length, callSize);
+    PartitionedConvolver convolver;
+    convolver.prepare (response.taps, response.length, callSize);
     juce::AudioBuffer<float> input (2, 512), buffer (2, 512);
     juce::Random random (1);
     for (int c = 0; c < 2; ++c)
@@ -27,9 +26,8 @@ static void BM_PartitionedConvolver (benchmark::State& state)
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
-        for (int c = 0; c < 2; ++c)
-            for (int start = 0; start < 512; start += callSize)
-                convolvers[(size_t) c].process (buffer.getWritePointer (c, start), callSize);
+        for (int start = 0; start < 512; start += callSize)
+            convolver.process (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), callSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportShareOfCore (state, 512.0 / 48000.0);

@@ -45,8 +45,7 @@ void Push::prepare (double sampleRate, int blockSize, int channels)
     spec = { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
     chooseImpulseResponse (sampleRate);
 
-    for (auto& convolver : convolvers)
-        convolver.prepare (currentImpulseResponse.data(), (int) currentImpulseResponse.size(), blockSize);
+    convolver.prepare (currentImpulseResponse.data(), (int) currentImpulseResponse.size(), blockSize);
 
     designShelves (sampleRate);
 
@@ -195,9 +194,9 @@ void Push::compressPath (int numSamples)
 void Push::filterPath (int numSamples)
 {
     auto wet = wetBlock (numSamples);
+    convolver.process (wet.getChannelPointer (0), pathChannels == 2 ? wet.getChannelPointer (1) : nullptr, numSamples);
     for (size_t c = 0; c < (size_t) pathChannels; ++c)
     {
-        convolvers[c].process (wet.getChannelPointer (c), numSamples);
         auto channel = wet.getSingleChannelBlock (c);
         shelfFilters[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
     }

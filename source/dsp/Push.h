@@ -50,7 +50,7 @@ public:
     std::array<std::vector<float>, 6> impulseResponses;
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> copyBuffer;
-    std::array<PartitionedConvolver, 2> convolvers;
+    PartitionedConvolver convolver;
     std::array<juce::dsp::IIR::Filter<float>, 2> shelfFilters;
     juce::dsp::ProcessSpec spec { 48000.0, 512, 1 };
     SampleDelayLine dryDelay { maxDryDelaySamples };

@@ -56,12 +56,12 @@ std::vector<double> directConvolution (const std::vector<float>& x, const std::v
     return y;
 }
 
-// Calls of callSize samples, the last one shorter.
-std::vector<float> convolveInCalls (PartitionedConvolver& convolver, std::vector<float> x, int callSize)
+// Calls of callSize samples, the last one shorter; second channel optional.
+void convolveInCalls (PartitionedConvolver& convolver, std::vector<float>& first, std::vector<float>* second, int callSize)
 {
-    for (int start = 0; start < (int) x.size(); start += callSize)
-        convolver.process (x.data() + start, std::min (callSize, (int) x.size() - start));
-    return x;
+    for (int start = 0; start < (int) first.size(); start += callSize)
+        convolver.process (first.data() + start, second != nullptr ? second->data() + start : nullptr,
+                           std::min (callSize, (int) first.size() - start));
 }
 
 // The worst difference from the exact output, relative to the largest output
@@ -109,9 +109,13 @@ std::vector<Signal> signals()
 }
 } // namespace
 
+// Two channels at once: the signal in the first, a different one in the second.
 TEST (PartitionedConvolver, MatchesTheDirectConvolutionForEveryResponseSignalAndCallSize)
 {
+    const auto other = samplesOf (noise (1, signalLength, 8, 0.8f));
     for (const auto& response : responses())
+    {
+        const auto otherReference = directConvolution (other, response.taps);
         for (const auto& signal : signals())
         {
             const auto reference = directConvolution (signal.samples, response.taps);
@@ -120,12 +124,16 @@ TEST (PartitionedConvolver, MatchesTheDirectConvolutionForEveryResponseSignalAnd
                 SCOPED_TRACE (std::string (response.name) + ", " + signal.name + ", calls of " + std::to_string (callSize));
                 PartitionedConvolver convolver;
                 convolver.prepare (response.taps.data(), (int) response.taps.size(), callSize);
-                const auto y = convolveInCalls (convolver, signal.samples, callSize);
-                EXPECT_LE (worstRelativeError (y, reference, signal.samples, response.taps), relativeBound);
+                auto first = signal.samples, second = other;
+                convolveInCalls (convolver, first, &second, callSize);
+                EXPECT_LE (worstRelativeError (first, reference, signal.samples, response.taps), relativeBound);
+                EXPECT_LE (worstRelativeError (second, otherReference, other, response.taps), relativeBound);
             }
         }
+    }
 }
 
+// One channel, in calls of changing size.
 TEST (PartitionedConvolver, CallsOfChangingSizeUpToThePreparedOneMatchTheDirectConvolution)
 {
     const auto x = samplesOf (noise (1, signalLength, 9, 1.0f));
@@ -139,7 +147,7 @@ TEST (PartitionedConvolver, CallsOfChangingSizeUpToThePreparedOneMatchTheDirectC
         for (int start = 0; start < signalLength;)
         {
             const auto n = std::min (1 + random.nextInt (480), signalLength - start);
-            convolver.process (y.data() + start, n);
+            convolver.process (y.data() + start, nullptr, n);
             start += n;
         }
         EXPECT_LE (worstRelativeError (y, directConvolution (x, response.taps), x, response.taps), relativeBound);
@@ -153,8 +161,10 @@ TEST (PartitionedConvolver, SilenceStaysExactlySilent)
         {
             PartitionedConvolver convolver;
             convolver.prepare (response.taps.data(), (int) response.taps.size(), callSize);
-            const auto y = convolveInCalls (convolver, std::vector<float> ((size_t) signalLength, 0.0f), callSize);
-            EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return v == 0.0f; })) << response.name << ", " << callSize;
+            std::vector<float> first ((size_t) signalLength, 0.0f), second = first;
+            convolveInCalls (convolver, first, &second, callSize);
+            const auto silent = [] (const std::vector<float>& y) { return std::all_of (y.begin(), y.end(), [] (float v) { return v == 0.0f; }); };
+            EXPECT_TRUE (silent (first) && silent (second)) << response.name << ", " << callSize;
         }
 }
 
@@ -163,14 +173,20 @@ TEST (PartitionedConvolver, ResetForgetsThePastInput)
     const auto h = weightResponse (192000.0);
     PartitionedConvolver convolver;
     convolver.prepare (h.data(), (int) h.size(), 512);
-    convolveInCalls (convolver, samplesOf (noise (1, 1000, 2, 1.0f)), 300);
+    auto first = samplesOf (noise (1, 1000, 2, 1.0f)), second = first;
+    convolveInCalls (convolver, first, &second, 300);
     convolver.reset();
 
     std::vector<float> impulse (2048, 0.0f);
     impulse[0] = 1.0f;
-    const auto y = convolveInCalls (convolver, impulse, 512);
-    for (size_t i = 0; i < y.size(); ++i)
-        ASSERT_NEAR (y[i], i < h.size() ? h[i] : 0.0f, 1.0e-7f) << i;
+    first = second = impulse;
+    convolveInCalls (convolver, first, &second, 512);
+    for (size_t i = 0; i < impulse.size(); ++i)
+    {
+        const auto expected = i < h.size() ? h[i] : 0.0f;
+        ASSERT_NEAR (first[i], expected, 1.0e-7f) << i;
+        ASSERT_NEAR (second[i], expected, 1.0e-7f) << i;
+    }
 }
 
 TEST (PartitionedConvolver, ProcessingDoesNotAllocate)
@@ -178,9 +194,12 @@ TEST (PartitionedConvolver, ProcessingDoesNotAllocate)
     const auto h = weightResponse (192000.0);
     PartitionedConvolver convolver;
     convolver.prepare (h.data(), (int) h.size(), 512);
-    auto x = samplesOf (noise (1, 512, 5, 1.0f));
+    auto first = samplesOf (noise (1, 512, 5, 1.0f)), second = first;
     AllocationCounter counter;
     for (const int n : { 512, 1, 7, 512, 300, 512 })
-        convolver.process (x.data(), n);
+    {
+        convolver.process (first.data(), second.data(), n);
+        convolver.process (first.data(), nullptr, n);
+    }
     EXPECT_EQ (counter.count(), 0);
 }
