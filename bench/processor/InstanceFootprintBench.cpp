@@ -119,6 +119,15 @@ juce::StringArray threadsOfThisProcess()
     return ids;
 }
 
+juce::StringArray startedSince (const juce::StringArray& before)
+{
+    juce::StringArray started;
+    for (const auto& id : threadsOfThisProcess())
+        if (! before.contains (id))
+            started.add (id);
+    return started;
+}
+
 // Nanoseconds the threads have run, from the scheduler's own accounting.
 double cpuSecondsOf (const juce::StringArray& threadIds)
 {
@@ -135,25 +144,28 @@ double cpuSecondsOf (const juce::StringArray& threadIds)
 
 // An activated instance that receives no audio, over ten seconds, as a share of one
 // core: meter_threads_percent for the meters' threads (started by the preparation),
-// cpu_percent for the whole process (the framework's own threads among it).
+// instance_threads_percent for every thread its construction and preparation
+// started, cpu_percent for the whole process (the framework's own threads among it).
 static void BM_IdleInstanceCpu (benchmark::State& state)
 {
+    const auto beforeConstruction = threadsOfThisProcess();
     VorlaneAudioProcessor processor;
-    const auto before = threadsOfThisProcess();
+    const auto afterConstruction = threadsOfThisProcess();
     processor.prepareToPlay (48000.0, 512);
-    juce::StringArray startedByPreparing;
-    for (const auto& id : threadsOfThisProcess())
-        if (! before.contains (id))
-            startedByPreparing.add (id);
+    const auto startedByPreparing = startedSince (afterConstruction);
+    const auto startedByInstance = startedSince (beforeConstruction);
     juce::Thread::sleep (200);
     for (auto _ : state)
     {
         const double processBefore = processCpuSeconds();
         const double metersBefore = cpuSecondsOf (startedByPreparing);
+        const double instanceBefore = cpuSecondsOf (startedByInstance);
         juce::Thread::sleep (10000);
         state.counters["cpu_percent"] = 100.0 * (processCpuSeconds() - processBefore) / 10.0;
         state.counters["meter_threads_percent"] = 100.0 * (cpuSecondsOf (startedByPreparing) - metersBefore) / 10.0;
         state.counters["meter_threads"] = startedByPreparing.size();
+        state.counters["instance_threads_percent"] = 100.0 * (cpuSecondsOf (startedByInstance) - instanceBefore) / 10.0;
+        state.counters["instance_threads"] = startedByInstance.size();
     }
     processor.releaseResources();
 }

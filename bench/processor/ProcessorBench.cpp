@@ -47,6 +47,9 @@ void runChain (benchmark::State& state, const Configuration& configuration, int 
     apply (processor, configuration.settings);
     processor.setNonRealtime (true);
     processor.prepareToPlay (rate, blockSize);
+    // Blocks come out silent, the chain skipped, until the message thread resumes it.
+    for (int waited = 0; processor.isChainSuspended() && waited < 1000; ++waited)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;

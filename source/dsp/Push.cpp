@@ -45,11 +45,7 @@ void Push::prepare (double sampleRate, int blockSize, int channels)
     spec = { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
     chooseImpulseResponse (sampleRate);
 
-    // Loaded before the engines are prepared: preparation then builds them with
-    // this response at once, where a load after it would arrive some blocks late.
-    loadImpulseResponses();
-    for (auto& convolution : convolutions)
-        convolution.prepare (spec);
+    convolver.prepare (currentImpulseResponse.data(), (int) currentImpulseResponse.size(), blockSize);
 
     designShelves (sampleRate);
 
@@ -64,20 +60,6 @@ void Push::chooseImpulseResponse (double sampleRate)
     for (size_t i = 0; i < responses.size(); ++i)
         if (responses[i].sampleRate == sampleRate)
             currentImpulseResponse = impulseResponses[i];
-}
-
-void Push::loadImpulseResponses()
-{
-    if (currentImpulseResponse.empty())
-        return;
-
-    for (auto& convolution : convolutions)
-    {
-        juce::AudioBuffer<float> response (1, (int) currentImpulseResponse.size());
-        response.copyFrom (0, 0, currentImpulseResponse.data(), (int) currentImpulseResponse.size());
-        convolution.loadImpulseResponse (std::move (response), spec.sampleRate, juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    }
 }
 
 void Push::designShelves (double sampleRate)
@@ -212,12 +194,11 @@ void Push::compressPath (int numSamples)
 void Push::filterPath (int numSamples)
 {
     auto wet = wetBlock (numSamples);
+    convolver.process (wet.getChannelPointer (0), pathChannels == 2 ? wet.getChannelPointer (1) : nullptr, numSamples);
     for (size_t c = 0; c < (size_t) pathChannels; ++c)
     {
         auto channel = wet.getSingleChannelBlock (c);
-        const juce::dsp::ProcessContextReplacing<float> context (channel);
-        convolutions[c].process (context);
-        shelfFilters[c].process (context);
+        shelfFilters[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/CompressorOstrel.h"
+#include "dsp/PartitionedConvolver.h"
 #include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 
@@ -49,7 +50,7 @@ public:
     std::array<std::vector<float>, 6> impulseResponses;
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> copyBuffer;
-    std::array<juce::dsp::Convolution, 2> convolutions;
+    PartitionedConvolver convolver;
     std::array<juce::dsp::IIR::Filter<float>, 2> shelfFilters;
     juce::dsp::ProcessSpec spec { 48000.0, 512, 1 };
     SampleDelayLine dryDelay { maxDryDelaySamples };
@@ -61,7 +62,6 @@ public:
 
 private:
     void chooseImpulseResponse (double sampleRate);
-    void loadImpulseResponses();
     void designShelves (double sampleRate);
     void buildPathInput (const juce::dsp::AudioBlock<float>& block, int numSamples);
     void compressPath (int numSamples);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "LoudnessTestSignals.h"
 #include "dsp/LoudnessMeter.h"
+#include "support/ProcessThreads.h"
 
 using namespace loudness_test;
 
@@ -15,28 +15,6 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 // A pass or two to settle plus the idle wait's own time-out.
 constexpr long idleSecondWakeUpBound = 4;
-
-juce::StringArray threadsOfThisProcess()
-{
-    juce::StringArray ids;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        ids.add (task.getFileName());
-    return ids;
-}
-
-// Times the kernel woke these threads: each sleep ends in one voluntary switch.
-long wakeUpsOf (const juce::StringArray& threadIds)
-{
-    long total = 0;
-    for (const auto& id : threadIds)
-    {
-        std::ifstream status ("/proc/self/task/" + id.toStdString() + "/status");
-        for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol (line.substr (line.find (':') + 1));
-    }
-    return total;
-}
 
 // Hands the signal over block by block in real time (or faster).
 void feed (LoudnessMeter& meter, const juce::AudioBuffer<float>& signal, double speedFactor = 1.0)
@@ -77,9 +55,7 @@ protected:
         std::thread ([] {}).join();
         const auto before = threadsOfThisProcess();
         meter.startThread();
-        for (const auto& id : threadsOfThisProcess())
-            if (! before.contains (id))
-                meterThread.add (id);
+        meterThread = threadsStartedSince (before);
         ASSERT_EQ (meterThread.size(), 1);
         // The values settle after programme and the 3 s of silence that empty the short-term window.
         feed (meter, toneSequence (rate, { { 4.0, -20.0 }, { 3.5, silent } }), 8.0);

@@ -109,19 +109,17 @@ TEST (Push, TheFirstBlockAfterPreparationIsFiltered)
     for (const auto sampleRate : { 48000.0, 96000.0, 44100.0 })
     {
         push.prepare (sampleRate, blockSize, 2);
-        for (auto& convolution : push.convolutions)
-        {
-            juce::AudioBuffer<float> impulse (1, blockSize);
-            impulse.clear();
-            impulse.setSample (0, 0, 1.0f);
-            juce::dsp::AudioBlock<float> block (impulse);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        juce::AudioBuffer<float> impulse (2, blockSize);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 0, 1.0f);
+        push.convolver.process (impulse.getWritePointer (0), impulse.getWritePointer (1), blockSize);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
             {
                 const auto expected = i < (int) push.currentImpulseResponse.size() ? push.currentImpulseResponse[(size_t) i] : 0.0f;
-                ASSERT_NEAR (impulse.getSample (0, i), expected, 1.0e-6f) << sampleRate << " Hz, sample " << i;
+                ASSERT_NEAR (impulse.getSample (c, i), expected, 1.0e-6f) << sampleRate << " Hz, channel " << c << ", sample " << i;
             }
-        }
     }
 }
 
