@@ -277,6 +277,7 @@ WINDOW_TEST (MainWindowOnDisplay, CommandClickOnATypeBypassesSoftSaturationInOne
         EXPECT_EQ (processor.apvts.getParameter ("softSatBypassed")->getValue(), expected);
         for (auto* type : { &m.softSatTypeAButton, &m.softSatTypeBButton, &m.softSatTypeCButton })
             EXPECT_EQ (type->disengaged, expected > 0.5f);
+        EXPECT_EQ (m.softSatKnob.lightsDisengaged, expected > 0.5f) << "the knob's lights follow";
         EXPECT_EQ (gestures.kindsFor ("softSatMode"), "") << "the type does not change";
         EXPECT_TRUE (m.softSatTypeAButton.getToggleState());
         EXPECT_FALSE (m.softSatTypeBButton.getToggleState());
