@@ -1,5 +1,6 @@
 #include "MainComponentOstrel.h"
 
+#include "editor/ParameterGesture.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
@@ -11,6 +12,8 @@ constexpr float sizeSteps[MainComponentOstrel::numSizeSteps] { 0.6f, 0.8f, 1.0f,
 constexpr int defaultSizeStepIndex = 2;
 const juce::Colour labelTextColour (0xffe6e6e6);
 const juce::Colour toggleOffColour (0xff8e8e8e);
+constexpr int maxOversamplingChoice = 5;
+constexpr int maxDitherChoice = 3;
 
 bool readDefaultUnitBaseAltFromSettings (VorlaneAudioProcessor& processor)
 {
@@ -43,7 +46,19 @@ void setDisengagedLook (SoftSatModeButton& button, bool disengaged)
 MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
                                           juce::AudioProcessorValueTreeState& state,
                                           VorlaneAudioProcessorEditor& owningEditor)
-    : processor (owner), parameters (state), editor (owningEditor)
+    : processor (owner),
+      parameters (state),
+      editor (owningEditor),
+      assistantPanel (owner),
+      inputFader (owner, "Input", 0.0, 18.0, 0.0, 18.0, true),
+      outputFader (owner, "Output", -18.0, 0.0, -18.0, 0.0, false),
+      modeSelection (state),
+      gainReductionGlimmet (owner),
+      gainReductionMeter (owner),
+      balanceKnob (owner.knobSpriteSheet, owner.knobLightsSheet),
+      softSatKnob (owner.knobSpriteSheet, owner.knobLightsSheet),
+      weightKnob (owner.knobSpriteSheet, owner.knobLightsSheet),
+      widthKnob (owner.knobSpriteSheet, owner.knobLightsSheet)
 {
     setOpaque (true);
     seedThemeProperty();
@@ -51,6 +66,7 @@ MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
     copyPanelImages();
     configureSignalPathControls();
     parameters.state.addListener (this);
+    wireKnobs();
     discardStaleMeterPeaks();
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     hostAppWasActive = true; // a Linux host is always taken as the active application
@@ -61,13 +77,24 @@ MainComponentOstrel::~MainComponentOstrel()
 {
     isShuttingDown.exchange (true);
     stopTimer();
-    // The assistant engine's resetForReopen() is called here, once the engine has it.
+    processor.assistant.resetForReopen();
     parameters.state.removeListener (this);
-    // The faders' sliders are let go here, once the faders are built.
+    inputFader.handle.slider.removeListener (this);
+    outputFader.handle.slider.removeListener (this);
     trackedParameterValues.clear();
     trackedParameterValues.minimiseStorageOverheads();
-    // Every value control's endInteraction() runs here, before any attachment is destroyed. The buttons
-    // bound so far change their parameters in complete gestures and leave none open.
+    // A drag or entry still open ends its gesture while the attachments can still pass it on.
+    endEveryInteraction();
+}
+
+void MainComponentOstrel::endEveryInteraction()
+{
+    for (auto* fader : { &inputFader, &outputFader })
+        fader->endInteraction();
+    for (auto* field : { &releaseField, &stereoLinkField })
+        field->endInteraction();
+    for (auto* knob : { &balanceKnob, &softSatKnob, &weightKnob, &widthKnob })
+        knob->endInteraction();
 }
 
 void MainComponentOstrel::seedThemeProperty()
@@ -110,24 +137,30 @@ void MainComponentOstrel::copyPanelImages()
 
 void MainComponentOstrel::configureSignalPathControls()
 {
-    // The faders are configured first, then the mode chooser and the gain-reduction displays.
+    configureFader (inputFader, "threshold", thresholdAttachment, inputFaderPointerImage, 27.0f);
+    configureFader (outputFader, "output", outputAttachment, outputFaderPointerImage, 772.5f);
     addChildComponent (limiterLabel);
     limiterLabel.setText ("Limiter", juce::dontSendNotification);
+    configureModeSelection();
+    configureGainReductionDisplays();
     addChildComponent (releaseLabel);
     releaseLabel.setText ("Release", juce::dontSendNotification);
-    // The release field is configured here.
+    configureReleaseField();
     configureReleaseStepButtons();
-    // The knobs are configured here, before the theme.
+    configureKnobs();
     unitBaseAltShown = isUnitBaseAltActive();
     applyKnobThemeAssets (unitBaseAltShown);
-    // The gain-reduction displays take the theme flag here.
+    gainReductionMeter.unitBaseAlt = unitBaseAltShown;
+    gainReductionGlimmet.unitBaseAlt = unitBaseAltShown;
     configureSoftSatButtons();
     configureSoftSatModeChooser();
     configureSuggestAStartLabel();
     // The A/B labels are configured here.
     configureStartHereLabel();
-    // The assistant panel, the window-size chooser and the stereo-link field follow, then the
-    // oversampling chooser.
+    configureAssistantPanel();
+    configureSizeChooser();
+    configureStereoLinkField();
+    configureParameterChooser (oversamplingComboBox, "oversampling", maxOversamplingChoice, "oversampling");
     configureToggle (matchGainButton, "MATCH GAIN", "matchGain");
     matchGainAttachment = bindButton ("matchGainButton", matchGainButton);
     matchGainButton.addListener (this);
@@ -137,8 +170,68 @@ void MainComponentOstrel::configureSignalPathControls()
     configureToggle (limiterDevButton, "LIMITER DEV", "limiterDevMode");
     limiterDevButton.addListener (this);
     limiterDevButton.setVisible (processor.developerMode);
-    // The dither chooser is configured here.
+    configureParameterChooser (ditherComboBox, "ditherMode", maxDitherChoice, "dither");
     configureOneToOneToggle();
+}
+
+// The faders' tooltips are keyed by their parameters.
+void MainComponentOstrel::configureFader (MovingParameterOstrel& fader, const juce::String& parameterId,
+                                          std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                                          const juce::Image& pointer, float pointerLeft)
+{
+    addAndMakeVisible (fader);
+    attachment = bindSlider (parameterId, fader.handle.slider);
+    fader.handle.slider.addListener (this);
+    fader.tooltipKey = parameterId;
+    fader.onValueChanged = [this, &fader, &pointer, pointerLeft] { repaintPointerStrip (fader, pointer, pointerLeft); };
+}
+
+void MainComponentOstrel::repaintPointerStrip (const MovingParameterOstrel& fader, const juce::Image& pointer,
+                                               float designLeft)
+{
+    const float s = editor.scale;
+    const int width = pointer.isValid() ? juce::roundToInt (s * (float) pointer.getWidth() / 4.0f) : Widgets::R (24.0f, s);
+    const int margin = juce::jmax (2, Widgets::R (4.0f, s));
+    const int left = Widgets::R (designLeft, s);
+    const auto strip = juce::Rectangle<int> (left - margin, fader.getY() - margin, width + 2 * margin,
+                                             fader.getHeight() + 2 * margin)
+                           .getIntersection (getLocalBounds());
+    if (! strip.isEmpty())
+        repaint (strip);
+}
+
+void MainComponentOstrel::configureModeSelection()
+{
+    addAndMakeVisible (modeSelection);
+    for (int i = 0; i < ModeSelectionComponent::numImages; ++i)
+        modeSelection.images[(size_t) i] = processor.uiImages[ModeSelectionComponent::firstImageSlot + i];
+    // onModeChanged marks the preset as modified; it is installed with the preset header.
+}
+
+void MainComponentOstrel::configureGainReductionDisplays()
+{
+    addAndMakeVisible (gainReductionGlimmet);
+    addAndMakeVisible (gainReductionMeter);
+    gainReductionGlimmet.tooltipKey = "glimmet";
+    gainReductionGlimmet.relayTarget = &modeSelection;
+    gainReductionMeter.relayTarget = &modeSelection;
+}
+
+void MainComponentOstrel::configureReleaseField()
+{
+    releaseField.nameText = {};
+    releaseField.unitSuffix = {};
+    releaseField.ownerDrawsValue = true;
+    releaseField.decimals = 1;
+    releaseField.dragFactor = 0.0078125f;
+    releaseField.valueLabel.setJustificationType (juce::Justification::centred);
+    releaseField.valueLabel.setVisible (false);
+    // The window paints the release value.
+    releaseField.slider.onValueChange = [this] { repaint(); };
+    releaseField.tooltipKey = "release";
+    addAndMakeVisible (releaseField);
+    releaseAttachment = bindSlider ("release", releaseField.slider);
+    releaseField.resized();
 }
 
 void MainComponentOstrel::configureReleaseStepButtons()
@@ -149,6 +242,50 @@ void MainComponentOstrel::configureReleaseStepButtons()
         button->setButtonText ({});
         button->addListener (this);
     }
+}
+
+void MainComponentOstrel::configureKnobs()
+{
+    const std::tuple<KnobOstrel*, const char*, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>*>
+        knobs[] { { &balanceKnob, "balance", &balanceAttachment },
+                  { &softSatKnob, "softSat", &softSatAttachment },
+                  { &weightKnob, "weight", &weightAttachment },
+                  { &widthKnob, "width", &widthAttachment } };
+    for (const auto& [knob, parameterId, attachment] : knobs)
+    {
+        addAndMakeVisible (*knob);
+        knob->slider.setRange (0.0, 10.0, 0.0);
+        *attachment = bindSlider (parameterId, knob->slider);
+        knob->tooltipKey = parameterId;
+    }
+}
+
+void MainComponentOstrel::wireKnobs()
+{
+    const auto* images = processor.uiImages;
+    struct Wiring
+    {
+        KnobOstrel* knob;
+        const char* bypassParameterId;
+        int firstLabelSlot;
+        juce::Point<int> dialOffset, labelOffset;
+    };
+    const Wiring wirings[] { { &balanceKnob, "balanceBypassed", 42, { 95, 74 }, { 56, 300 } },
+                             { &softSatKnob, "softSatBypassed", 44, { 94, 71 }, { -23, 301 } },
+                             { &weightKnob, "weightBypassed", 46, { 94, 71 }, { 75, 301 } },
+                             { &widthKnob, "widthBypassed", 48, { 93, 74 }, { 84, 298 } } };
+    for (const auto& wiring : wirings)
+    {
+        auto& knob = *wiring.knob;
+        knob.setLabelImages (images[wiring.firstLabelSlot], images[wiring.firstLabelSlot + 1]);
+        knob.setLightsDisengagedImage (images[50]);
+        knob.setDialOffset (wiring.dialOffset.x, wiring.dialOffset.y);
+        knob.setLabelOffset (wiring.labelOffset.x, wiring.labelOffset.y);
+        const juce::String bypassParameterId (wiring.bypassParameterId);
+        knob.onLightsClicked = [this, &knob, bypassParameterId] { toggleSectionBypass (knob, bypassParameterId); };
+    }
+    for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+        button->onCommandClick = softSatKnob.onLightsClicked;
 }
 
 void MainComponentOstrel::configureSoftSatButtons()
@@ -168,7 +305,6 @@ void MainComponentOstrel::configureSoftSatButtons()
         button->offImage = images[firstSlot + 1];
         setToggleQuietly (*button, on);
         button->addListener (this);
-        button->onCommandClick = [this] { toggleSoftSatBypass(); };
     }
 
     addAndMakeVisible (softSatNextButton);
@@ -222,6 +358,55 @@ void MainComponentOstrel::configureStartHereLabel()
     startHereLabel.setVisible (false);
 }
 
+void MainComponentOstrel::configureAssistantPanel()
+{
+    assistantPanel.setBounds (0, 0, 830, 500);
+    addAndMakeVisible (assistantPanel);
+    assistantPanel.setVisible (false);
+    assistantPanel.toFront (false);
+}
+
+void MainComponentOstrel::configureSizeChooser()
+{
+    addAndMakeVisible (sizeComboBox);
+    sizeComboBox.tooltipKey = "uiScale";
+    sizeComboBox.onChange = [this] (int index) { applyChosenSizeStep (index); };
+    const int index = sizeStepIndexForSetting (processor.analytics.getSettings());
+    if (index < sizeComboBox.items.size())
+        sizeComboBox.selectedIndex = index;
+}
+
+void MainComponentOstrel::configureStereoLinkField()
+{
+    stereoLinkField.nameText = "STEREO LINK ";
+    stereoLinkField.unitSuffix = "%";
+    stereoLinkField.useCustomColours = true;
+    stereoLinkField.zeroColour = juce::Colours::white;
+    stereoLinkField.activeColour = juce::Colours::white;
+    stereoLinkField.dragFactor = 0.125f;
+    stereoLinkField.decimals = 0;
+    stereoLinkField.tooltipKey = "stereoLink";
+    addAndMakeVisible (stereoLinkField);
+    stereoLinkAttachment = bindSlider ("stereoLink", stereoLinkField.slider);
+    stereoLinkField.resized();
+}
+
+// A chooser that shows a choice parameter and writes the chosen index in one gesture of its own.
+void MainComponentOstrel::configureParameterChooser (DropDownChooser& chooser, const juce::String& parameterId,
+                                                     int maxChoice, const juce::String& tooltipKey)
+{
+    addAndMakeVisible (chooser);
+    chooser.tooltipKey = tooltipKey;
+    chooser.onChange = [this, parameterId] (int index) { ParameterGesture::setPlain (parameters, parameterId, (float) index); };
+
+    if (auto* value = parameters.getRawParameterValue (parameterId))
+    {
+        const int index = juce::jlimit (0, maxChoice, juce::roundToInt (value->load()));
+        if (index < chooser.items.size())
+            chooser.selectedIndex = index;
+    }
+}
+
 void MainComponentOstrel::configureToggle (Widgets::ToggleButton& toggle, const juce::String& text, const juce::String& tooltipKey)
 {
     addAndMakeVisible (toggle);
@@ -245,6 +430,12 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
     MainComponentOstrel::bindButton (const juce::String& parameterId, juce::Button& button)
 {
     return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, parameterId, button);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    MainComponentOstrel::bindSlider (const juce::String& parameterId, juce::Slider& slider)
+{
+    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, parameterId, slider);
 }
 
 void MainComponentOstrel::discardStaleMeterPeaks()
@@ -271,9 +462,13 @@ int MainComponentOstrel::sizeStepIndexForSetting (const juce::PropertySet* setti
     return nearestSizeStepIndex ((float) settings->getDoubleValue (SettingsKeys::pluginSizeScaler, 1.0));
 }
 
-void MainComponentOstrel::setDisplayedSizeScaler (float)
+void MainComponentOstrel::setDisplayedSizeScaler (float scale)
 {
-    // The window-size chooser shows nearestSizeStepIndex (scale) here, without notification.
+    const int index = nearestSizeStepIndex (scale);
+    if (index >= sizeComboBox.items.size())
+        return;
+    sizeComboBox.selectedIndex = index;
+    sizeComboBox.repaint();
 }
 
 void MainComponentOstrel::applyChosenSizeStep (int index)
@@ -304,7 +499,13 @@ void MainComponentOstrel::applyKnobThemeAssets (bool alternate)
     processor.ensureThemeAssetsLoaded (alternate);
     unitBaseImage = processor.backgroundImage;
     unitBaseAltImage = processor.backgroundImageAlt;
-    // The four knobs take the theme's dial and lights sheets here (an alternate one only when valid).
+
+    const auto& knobSheet = alternate && processor.knobSpriteSheetAlt.isValid() ? processor.knobSpriteSheetAlt
+                                                                                 : processor.knobSpriteSheet;
+    const auto& lightsSheet = alternate && processor.knobLightsSheetAlt.isValid() ? processor.knobLightsSheetAlt
+                                                                                   : processor.knobLightsSheet;
+    for (auto* knob : { &balanceKnob, &softSatKnob, &weightKnob, &widthKnob })
+        knob->setSpriteSheets (knobSheet, lightsSheet);
 }
 
 std::optional<bool> MainComponentOstrel::flipSectionBypass (const juce::String& bypassParameterId)
@@ -314,20 +515,20 @@ std::optional<bool> MainComponentOstrel::flipSectionBypass (const juce::String& 
         return std::nullopt;
 
     const bool bypassed = parameter->getValue() <= 0.5f;
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
-    parameter->endChangeGesture();
+    ParameterGesture::setNormalised (*parameter, bypassed ? 1.0f : 0.0f);
     return bypassed;
 }
 
-void MainComponentOstrel::toggleSoftSatBypass()
+void MainComponentOstrel::toggleSectionBypass (KnobOstrel& knob, const juce::String& bypassParameterId)
 {
-    const auto bypassed = flipSectionBypass ("softSatBypassed");
+    const auto bypassed = flipSectionBypass (bypassParameterId);
     if (! bypassed)
         return;
-    for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
-        setDisengagedLook (*button, *bypassed);
-    // The soft-saturation knob shows its lights disengaged and repaints last, here.
+    knob.setLightsDisengaged (*bypassed);
+    if (&knob == &softSatKnob)
+        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+            setDisengagedLook (*button, *bypassed);
+    knob.repaint();
 }
 
 void MainComponentOstrel::paint (juce::Graphics& g)

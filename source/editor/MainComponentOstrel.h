@@ -5,6 +5,16 @@
 #include <atomic>
 #include <optional>
 
+#include "assistant/AssistantComponent.h"
+#include "widgets/CustomDitherComboBox.h"
+#include "widgets/CustomOSComboBox.h"
+#include "widgets/CustomSizeComboBox.h"
+#include "widgets/FooterParameterOstrel.h"
+#include "widgets/GainReductionGlimmetOstrel.h"
+#include "widgets/GainReductionMeterOstrel.h"
+#include "widgets/KnobOstrel.h"
+#include "widgets/ModeSelectionComponent.h"
+#include "widgets/MovingParameterOstrel.h"
 #include "widgets/OneToOneToggleButton.h"
 #include "widgets/SoftSatModeButton.h"
 #include "widgets/ToggleButton.h"
@@ -53,25 +63,33 @@ public:
     bool isUnitBaseAltActive() const;
     void applyKnobThemeAssets (bool alternate);
 
-    // The soft-saturation section's bypass, flipped in one gesture, with the A/B/C looks following.
-    void toggleSoftSatBypass();
+    // A section's bypass, flipped in one gesture, with its knob's lights (and for soft saturation
+    // the A/B/C buttons) showing the new state.
+    void toggleSectionBypass (KnobOstrel& knob, const juce::String& bypassParameterId);
 
     VorlaneAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     VorlaneAudioProcessorEditor& editor;
 
-    // sizeComboBox (CustomSizeComboBox) is declared here with the choosers.
+    // Every attachment below is declared after the control it binds, so it goes first.
+    CustomSizeComboBox sizeComboBox;
     juce::Label suggestAStartLabel;
     juce::Label startHereLabel;
-    // assistantPanel (AssistantComponent) is declared here with the assistant panel.
-    // inputFader and outputFader (MovingParameterOstrel) are declared here with the faders.
+    AssistantComponent assistantPanel;
+    MovingParameterOstrel inputFader;
+    MovingParameterOstrel outputFader;
     juce::Label limiterLabel;
-    // modeSelection, gainReductionGlimmet and gainReductionMeter are declared here with the choosers.
+    ModeSelectionComponent modeSelection;
+    GainReductionGlimmetOstrel gainReductionGlimmet;
+    GainReductionMeterOstrel gainReductionMeter;
     juce::Label releaseLabel;
-    // releaseField (FooterParameterOstrel) is declared here with the footer fields.
+    FooterParameterOstrel releaseField;
     SoftSatModeButton releaseDownButton { "<" };
     SoftSatModeButton releaseUpButton { ">" };
-    // balanceKnob, softSatKnob, weightKnob and widthKnob (KnobOstrel) are declared here with the knobs.
+    KnobOstrel balanceKnob;
+    KnobOstrel softSatKnob;
+    KnobOstrel weightKnob;
+    KnobOstrel widthKnob;
     SoftSatModeButton softSatPrevButton { "<" };
     SoftSatModeButton softSatTypeAButton { "A" };
     SoftSatModeButton softSatTypeBButton { "B" };
@@ -79,18 +97,26 @@ public:
     SoftSatModeButton softSatNextButton { ">" };
     juce::ComboBox softSatModeComboBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> softSatModeAttachment;
-    // stereoLinkField, oversamplingComboBox and ditherComboBox are declared here with their widgets.
+    FooterParameterOstrel stereoLinkField;
+    CustomOSComboBox oversamplingComboBox;
+    CustomDitherComboBox ditherComboBox;
     Widgets::ToggleButton matchGainButton;
     Widgets::ToggleButton truePeakAwareButton;
     Widgets::ToggleButton limiterDevButton;
     OneToOneToggleButton oneToOneButton;
-    // thresholdAttachment, outputAttachment, stereoLinkAttachment and releaseAttachment go here.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> thresholdAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> stereoLinkAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> releaseAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchGainAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> truePeakAwareAttachment;
     // Stays empty: the state holds no "limiterDevMode" parameter.
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> limiterDevAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> oneToOneAttachment;
-    // balanceAttachment, softSatAttachment, weightAttachment and widthAttachment go here.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> balanceAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> softSatAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> weightAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> widthAttachment;
 
     juce::Font rethinkSansExtraBoldOptions;
     juce::Font interTightRegularOptions;
@@ -121,7 +147,23 @@ private:
     void loadFonts();
     void copyPanelImages();
     void configureSignalPathControls();
+    void configureFader (MovingParameterOstrel& fader, const juce::String& parameterId,
+                         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                         const juce::Image& pointer, float pointerLeft);
+    void configureModeSelection();
+    void configureGainReductionDisplays();
+    void configureReleaseField();
     void configureReleaseStepButtons();
+    void configureKnobs();
+    void configureAssistantPanel();
+    void configureSizeChooser();
+    void configureStereoLinkField();
+    void configureParameterChooser (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice,
+                                    const juce::String& tooltipKey);
+    void wireKnobs();
+    // Repaints the column where the window draws a fader's handle picture.
+    void repaintPointerStrip (const MovingParameterOstrel& fader, const juce::Image& pointer, float designLeft);
+    void endEveryInteraction();
     void configureSoftSatButtons();
     void configureSoftSatModeChooser();
     void configureSuggestAStartLabel();
@@ -134,6 +176,8 @@ private:
     std::optional<bool> flipSectionBypass (const juce::String& bypassParameterId);
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bindButton (const juce::String& parameterId,
                                                                                       juce::Button& button);
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> bindSlider (const juce::String& parameterId,
+                                                                                      juce::Slider& slider);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponentOstrel)
 };

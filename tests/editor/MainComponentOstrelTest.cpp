@@ -133,7 +133,12 @@ TEST_F (MainWindow, EveryChildStartsWithItsVisibility)
         { &m.softSatPrevButton, true },   { &m.softSatTypeAButton, true },   { &m.softSatTypeBButton, true },
         { &m.softSatTypeCButton, true },  { &m.softSatNextButton, true },    { &m.softSatModeComboBox, false },
         { &m.matchGainButton, true },     { &m.truePeakAwareButton, true },  { &m.limiterDevButton, false },
-        { &m.oneToOneButton, true },
+        { &m.oneToOneButton, true },      { &m.sizeComboBox, true },         { &m.assistantPanel, false },
+        { &m.inputFader, true },          { &m.outputFader, true },          { &m.modeSelection, true },
+        { &m.gainReductionGlimmet, true }, { &m.gainReductionMeter, true },  { &m.releaseField, true },
+        { &m.balanceKnob, true },         { &m.softSatKnob, true },          { &m.weightKnob, true },
+        { &m.widthKnob, true },           { &m.stereoLinkField, true },      { &m.oversamplingComboBox, true },
+        { &m.ditherComboBox, true },
     };
     for (const auto& [child, visible] : children)
     {
@@ -272,6 +277,7 @@ WINDOW_TEST (MainWindowOnDisplay, CommandClickOnATypeBypassesSoftSaturationInOne
         EXPECT_EQ (processor.apvts.getParameter ("softSatBypassed")->getValue(), expected);
         for (auto* type : { &m.softSatTypeAButton, &m.softSatTypeBButton, &m.softSatTypeCButton })
             EXPECT_EQ (type->disengaged, expected > 0.5f);
+        EXPECT_EQ (m.softSatKnob.lightsDisengaged, expected > 0.5f) << "the knob's lights follow";
         EXPECT_EQ (gestures.kindsFor ("softSatMode"), "") << "the type does not change";
         EXPECT_TRUE (m.softSatTypeAButton.getToggleState());
         EXPECT_FALSE (m.softSatTypeBButton.getToggleState());
