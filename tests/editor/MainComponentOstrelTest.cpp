@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OpenedEditor.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "services/TemporaryConfigHome.h"
@@ -17,36 +18,13 @@ void dispatchMessages()
 }
 } // namespace
 
-class MainWindow : public ::testing::Test
+class MainWindow : public ::testing::Test, public OpenedEditor
 {
 protected:
-    VorlaneAudioProcessorEditor& open()
-    {
-        editor = std::make_unique<VorlaneAudioProcessorEditor> (*processor);
-        return *editor;
-    }
-
-    MainComponentOstrel& main() { return editor->mainComponent; }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->apvts.getParameter (id); }
-
-    // A host move: one gesture, as automation from a host's lane arrives.
-    void hostSets (const juce::String& id, float normalised)
-    {
-        auto& p = parameter (id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    }
-
     void setThemeDefault (const juce::String& value)
     {
         processor->analytics.getSettings()->setValue (SettingsKeys::defaultUnitBaseAltOn, value);
     }
-
-    TemporaryConfigHome home;
-    std::unique_ptr<VorlaneAudioProcessor> processor = std::make_unique<VorlaneAudioProcessor>();
-    std::unique_ptr<VorlaneAudioProcessorEditor> editor;
 };
 
 TEST_F (MainWindow, ThemePropertyIsSeededFromTheSettingOnlyWhenAbsent)

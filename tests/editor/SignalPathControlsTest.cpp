@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "OpenedEditor.h"
+
 #include <sstream>
 
 #include "editor/PluginEditor.h"
@@ -108,32 +110,7 @@ private:
     float distance = -10.0f;
 };
 
-class SignalPathFixture
-{
-protected:
-    VorlaneAudioProcessorEditor& open()
-    {
-        editor = std::make_unique<VorlaneAudioProcessorEditor> (*processor);
-        return *editor;
-    }
-
-    MainComponentOstrel& main() { return editor->mainComponent; }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->apvts.getParameter (id); }
-
-    // A host move: one gesture, as automation from a host's lane arrives.
-    void hostSets (const juce::String& id, float normalised)
-    {
-        auto& p = parameter (id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    }
-
-    TemporaryConfigHome home;
-    std::unique_ptr<VorlaneAudioProcessor> processor = std::make_unique<VorlaneAudioProcessor>();
-    std::unique_ptr<VorlaneAudioProcessorEditor> editor;
-};
+using SignalPathFixture = OpenedEditor;
 } // namespace
 
 class ValueControlBinding : public SignalPathFixture, public ::testing::TestWithParam<ValueControl> {};
