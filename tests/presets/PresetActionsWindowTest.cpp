@@ -104,22 +104,12 @@ struct BrowserInWindow
     // What the preset writer makes of the current state for that name and creator.
     juce::String writerBytes (const juce::String& name, const juce::String& creator)
     {
-        const auto reference = environment.rootFolder().getChildFile ("reference").getChildFile (name + ".xml");
-        reference.getParentDirectory().createDirectory();
-        EXPECT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, reference, creator, name));
-        const auto bytes = reference.loadFileAsString();
-        reference.getParentDirectory().deleteRecursively();
-        return bytes;
+        const auto text = environment.writtenPreset (processor.apvts, name, creator);
+        EXPECT_TRUE (text.isNotEmpty());
+        return text;
     }
 
-    std::vector<juce::var> events (const juce::String& name) const
-    {
-        std::vector<juce::var> found;
-        for (const auto& line : juce::StringArray::fromLines (environment.eventLogFile().loadFileAsString()))
-            if (const auto event = juce::JSON::parse (line); event["event"].toString() == name)
-                found.push_back (event);
-        return found;
-    }
+    std::vector<juce::var> events (const juce::String& name) const { return environment.recordedEvents (name); }
 };
 
 juce::StringArray fileNamesIn (const juce::File& folder)

@@ -94,23 +94,13 @@ struct ActionsFixture
         return {};
     }
 
-    std::vector<juce::var> events (const juce::String& name) const
-    {
-        std::vector<juce::var> found;
-        for (const auto& line : juce::StringArray::fromLines (environment.eventLogFile().loadFileAsString()))
-            if (const auto event = juce::JSON::parse (line); event["event"].toString() == name)
-                found.push_back (event);
-        return found;
-    }
+    std::vector<juce::var> events (const juce::String& name) const { return environment.recordedEvents (name); }
 
     // What the writer makes of the current state for that name and creator.
     juce::String currentStateAs (const juce::String& name, const juce::String& creator)
     {
-        const auto reference = environment.rootFolder().getChildFile ("reference").getChildFile (name + ".xml");
-        reference.getParentDirectory().createDirectory();
-        EXPECT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, reference, creator, name));
-        const auto text = reference.loadFileAsString();
-        reference.getParentDirectory().deleteRecursively();
+        const auto text = environment.writtenPreset (processor.apvts, name, creator);
+        EXPECT_TRUE (text.isNotEmpty());
         return text;
     }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 #include "presets/PresetManagerOstrel.h"
 
@@ -39,6 +40,28 @@ public:
     juce::File eventLogFile() const { return settingsFile().getSiblingFile ("analytics.txt"); }
     juce::File factoryRoot() const { return root.getChildFile ("factory"); }
     juce::File userFolder() const { return PresetManagerOstrel::getUserPresetsDirectory(); }
+
+    // The analytics events of that name the log holds, in order.
+    std::vector<juce::var> recordedEvents (const juce::String& name) const
+    {
+        std::vector<juce::var> found;
+        for (const auto& line : juce::StringArray::fromLines (eventLogFile().loadFileAsString()))
+            if (const auto event = juce::JSON::parse (line); event["event"].toString() == name)
+                found.push_back (event);
+        return found;
+    }
+
+    // What the preset writer makes of the state for that name and creator.
+    juce::String writtenPreset (juce::AudioProcessorValueTreeState& state, const juce::String& name,
+                                const juce::String& creator) const
+    {
+        const auto reference = root.getChildFile ("reference").getChildFile (name + ".xml");
+        reference.getParentDirectory().createDirectory();
+        const bool written = PresetManagerOstrel::savePresetAsXML (state, reference, creator, name);
+        const auto text = written ? reference.loadFileAsString() : juce::String();
+        reference.getParentDirectory().deleteRecursively();
+        return text;
+    }
 
     juce::File makeFolder (const juce::File& folder) const
     {
