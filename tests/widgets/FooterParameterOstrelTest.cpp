@@ -181,11 +181,20 @@ TEST (FooterParameterOstrel, AClickStartsThe230MsTimerUnlessAnEntryJustClosed)
 
     f->events.wait (500);
     f->doubleClick ({ 10, 10 });
-    ValueControlEvents::typeAndClose (f->field.valueLabel, "40", juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (f->field.valueLabel.isBeingEdited());
+    // Closed without running the message loop, so the editor watch cannot tick before the click.
+    f->field.valueLabel.hideEditor (false);
     EXPECT_TRUE (f->field.isEditing);
     f->events.wait (500);
     f->click ({ 10, 10 });
     EXPECT_FALSE (f->field.isTimerRunning()) << "the click that ends an entry starts no timer";
+
+    for (int i = 0; i < 100 && f->field.isEditing; ++i)
+        ValueControlEvents::dispatch (20);
+    ASSERT_FALSE (f->field.isEditing) << "the editor watch ends the entry once the editor is gone";
+    f->events.wait (500);
+    f->click ({ 10, 10 });
+    EXPECT_TRUE (f->field.isTimerRunning()) << "the next click starts it again";
 }
 
 TEST (FooterParameterOstrel, TheReleaseFieldShowsItsEditorCentredAndHidesItAfter)
