@@ -238,3 +238,29 @@ WINDOW_TEST (MainWindowTickOnScreen, HostComingToTheFrontOrAStallRefreshesTheWin
     EXPECT_EQ (window.main().unitBaseAltShown, wanted) << "a stalled host's window is repainted";
     editor.removeFromDesktop();
 }
+
+// Nothing starts the hint yet; the fades are stepped by the tick once something does.
+TEST_F (MainWindowTick, StartHereHintFadesInOverAbout120TicksAndOutOver31)
+{
+    auto& hint = main().startHereLabel;
+    hint.setVisible (true);
+    main().startHereFadingIn = true;
+    int ticks = 0;
+    while (main().startHereFadingIn && ticks < 200)
+    {
+        tick();
+        ++ticks;
+    }
+    EXPECT_GE (ticks, 120);
+    EXPECT_LE (ticks, 121);
+    EXPECT_FLOAT_EQ (main().startHereAlpha, 0.9f);
+    EXPECT_NEAR (hint.getAlpha(), 0.9f, 1.0f / 255.0f) << "a component keeps its opacity in eight bits";
+
+    main().startHereFadingOut = true;
+    for (ticks = 0; main().startHereFadingOut && ticks < 100; ++ticks)
+        tick();
+    EXPECT_GE (ticks, 31) << "0.9 / 31 a tick; single-precision steps may leave a last crumb";
+    EXPECT_LE (ticks, 32);
+    EXPECT_EQ (main().startHereAlpha, 0.0f);
+    EXPECT_FALSE (hint.isVisible());
+}
