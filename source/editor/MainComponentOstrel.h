@@ -117,6 +117,16 @@ public:
 
     void updatePresetNameDisplay();
     void cacheTrackedPresetParameterValues();
+    void navigateToPrevPreset();
+    void navigateToNextPreset();
+
+    // Every hover report of the window: shown only while the tooltips icon is on; a leave always
+    // lets a showing tooltip fade.
+    void routeHover (bool entered, const juce::String& tooltipKey);
+    // The Suggest A Start panel's opening; nothing while it is open.
+    void openAssistantPanel();
+    // The soft-saturation selector's button under a point of its hover area, or none.
+    juce::Component* softSatButtonAt (juce::Point<int> pointInArea);
 
     // Where the unit-base picture is drawn and beside which the level meters stand.
     juce::Rectangle<int> getUnitBaseBounds() const;
@@ -300,6 +310,8 @@ private:
     void configureLoudnessResetButton();
     void configureTooltipLayer();
     void configureHoverAreas();
+    void installHoverCallbacks();
+    void installHoverAreaClickRoutes();
     void layoutSignalPathRow (float s);
     void layoutKnobsAndSoftSatSelector (float s);
     void layoutSoftSatSelector (float s);
