@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "OpenedEditor.h"
-#include "editor/MainWindowLayout.h"
 #include "support/UiSnapshot.h"
 #include "widgets/WidgetConventions.h"
 
@@ -59,16 +58,10 @@ protected:
         }
     }
 
-    juce::Rectangle<int> unitBase() const
-    {
-        const auto& m = editor->mainComponent;
-        return computeUnitBaseBounds (editor->scale, m.unitBaseImage, m.unitBaseAltImage);
-    }
-
     juce::Rectangle<int> meterColumn (int meter) const
     {
         const float xs[] { 1.75f, 12.5f, 788.5f, 799.25f };
-        const auto area = unitBase();
+        const auto area = editor->mainComponent.getUnitBaseBounds();
         const int x = Widgets::R (xs[meter], editor->scale) + Widgets::R (9.0f, editor->scale) / 2;
         return { x, area.getY(), 1, area.getHeight() };
     }
@@ -266,7 +259,7 @@ TEST_F (MainWindowPaint, NinthPartialPaintAppliesTheThemeAnyway)
 TEST_F (MainWindowPaint, NoFrameShowsTwoThemes)
 {
     // A point of the unit base whose colour tells the themes apart.
-    const auto unitPoint = unitBase().getBottomLeft() + juce::Point<int> (40, -40);
+    const auto unitPoint = editor->mainComponent.getUnitBaseBounds().getBottomLeft() + juce::Point<int> (40, -40);
     const auto defaultLook = painted().getPixelAt (unitPoint.x, unitPoint.y);
     processor->apvts.state.setProperty (themeProperty, true, nullptr);
     const auto alternateLook = painted().getPixelAt (unitPoint.x, unitPoint.y);
