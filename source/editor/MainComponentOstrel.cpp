@@ -1428,15 +1428,38 @@ void MainComponentOstrel::drawQuarterImage (juce::Graphics& g, const juce::Image
                      Widgets::quarterScaled (image.getHeight(), s) });
 }
 
+// Scaling the 4x window and unit pictures with high quality is most of a paint's cost, and the
+// refresh tick repaints a quarter of the window every frame: the backdrop is drawn once per size
+// and theme and copied from then on. A context that paints at another pixel density (a scaled
+// display) gets the pictures drawn directly, at its own resolution.
 void MainComponentOstrel::paintUnitBase (juce::Graphics& g)
+{
+    const auto& unitBase = unitBaseAltShown && unitBaseAltImage.isValid() ? unitBaseAltImage : unitBaseImage;
+    const auto extra = unitBaseAltShown ? processor.altThemeExtraImage : juce::Image();
+    if (getWidth() <= 0 || getHeight() <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        drawBackdrop (g, unitBase, extra);
+        return;
+    }
+
+    auto& cache = backdropCache;
+    if (cache.image.getBounds() != getLocalBounds() || cache.scale != editor.scale
+        || cache.background != windowBackgroundImage || cache.unitBase != unitBase || cache.extra != extra)
+    {
+        cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, windowBackgroundImage,
+                  unitBase, extra };
+        juce::Graphics cacheContext (cache.image);
+        drawBackdrop (cacheContext, unitBase, extra);
+    }
+    g.drawImageAt (cache.image, 0, 0);
+}
+
+void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra)
 {
     g.fillAll (juce::Colours::black);
     drawStretched (g, windowBackgroundImage, getLocalBounds());
-
-    const auto& unitBase = unitBaseAltShown && unitBaseAltImage.isValid() ? unitBaseAltImage : unitBaseImage;
     drawStretched (g, unitBase, getUnitBaseBounds());
-    if (unitBaseAltShown)
-        drawQuarterImage (g, processor.altThemeExtraImage, 170.75f, 357.25f);
+    drawQuarterImage (g, extra, 170.75f, 357.25f);
 }
 
 void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)

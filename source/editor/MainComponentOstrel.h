@@ -252,6 +252,16 @@ public:
     bool startHereFadingOut = false;
     float startHereAlpha = 0.0f;
 
+    // The black fill, window background, unit base and alternate-theme overlay as last drawn, with
+    // what they were drawn from.
+    struct BackdropCache
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        juce::Image background, unitBase, extra;
+    };
+    BackdropCache backdropCache;
+
     // Level meters, gain-reduction smoothing and the repaint interval of the refresh tick.
     MeterBallistics meterBallistics { 0.0 };
     bool hostAppWasActive = true;
@@ -334,6 +344,7 @@ private:
     void applyShownTheme (bool alternate);
     juce::Font fontAt (const juce::Font& face, float pointHeight, float kerning) const;
     void paintUnitBase (juce::Graphics& g);
+    void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra);
     void paintCaptionsAndReleaseControls (juce::Graphics& g);
     void paintGainReductionTrack (juce::Graphics& g);
     void paintLogoAndMarks (juce::Graphics& g);

@@ -283,3 +283,33 @@ TEST_F (MainWindowPaint, NoFrameShowsTwoThemes)
     EXPECT_EQ (painted().getPixelAt (unitPoint.x, unitPoint.y), alternateLook);
     expectOneTheme (true);
 }
+
+// The backdrop is drawn once per size and theme and then copied: after a size or theme change the
+// copy must match a backdrop drawn afresh.
+TEST_F (MainWindowPaint, KeptBackdropFollowsSizeAndThemeChanges)
+{
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); y += 7)
+            for (int x = 0; x < a.getWidth(); x += 7)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const auto paintedAfresh = [this] {
+        main().backdropCache = {};
+        return painted();
+    };
+
+    painted();
+    main().applyChosenSizeStep (7);
+    const auto resized = painted();
+    EXPECT_EQ (resized.getWidth(), 1620);
+    EXPECT_TRUE (samePixels (resized, paintedAfresh())) << "after a size change";
+
+    processor->apvts.state.setProperty (themeProperty, true, nullptr);
+    const auto switched = painted();
+    EXPECT_TRUE (main().unitBaseAltShown);
+    EXPECT_TRUE (samePixels (switched, paintedAfresh())) << "after a theme change";
+}
