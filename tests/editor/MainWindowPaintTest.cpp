@@ -313,3 +313,40 @@ TEST_F (MainWindowPaint, KeptBackdropFollowsSizeAndThemeChanges)
     EXPECT_TRUE (main().unitBaseAltShown);
     EXPECT_TRUE (samePixels (switched, paintedAfresh())) << "after a theme change";
 }
+
+TEST_F (MainWindowPaint, SizeChooserShowsTheNearestStepWithoutNotifying)
+{
+    int notified = 0;
+    main().sizeComboBox.onChange = [&notified] (int) { ++notified; };
+    struct Case
+    {
+        float scale;
+        const char* shown;
+    };
+    for (const auto& row : { Case { 1.3f, "120%" }, Case { 1.7f, "180%" }, Case { 2.5f, "200%" }, Case { 0.1f, "60%" },
+                             Case { 1.0f, "100%" }, Case { 1.1f, "100%" } })
+    {
+        main().setDisplayedSizeScaler (row.scale);
+        EXPECT_EQ (main().sizeComboBox.items[main().sizeComboBox.selectedIndex], row.shown) << row.scale;
+    }
+    EXPECT_EQ (notified, 0);
+    EXPECT_FLOAT_EQ (editor->scale, 1.0f) << "the scale itself is not changed here";
+}
+
+TEST_F (MainWindowPaint, ActiveABSideIsSetInTheEmphasisedFont)
+{
+    const auto isEmphasised = [this] (juce::Label& label) {
+        return label.getFont().getTypefacePtr() == main().rethinkSansExtraBoldOptions.getTypefacePtr();
+    };
+    ASSERT_EQ (processor->abCurrentSlot.load(), 1) << "the initial slot index";
+    main().applyABStateFonts();
+    EXPECT_TRUE (isEmphasised (main().abLabelA));
+    EXPECT_FALSE (isEmphasised (main().abLabelB));
+    EXPECT_FALSE (isEmphasised (main().abSeparatorLabel));
+
+    processor->abCurrentSlot.store (0);
+    main().applyABStateFonts();
+    EXPECT_FALSE (isEmphasised (main().abLabelA));
+    EXPECT_TRUE (isEmphasised (main().abLabelB));
+    EXPECT_FALSE (isEmphasised (main().abSeparatorLabel));
+}
