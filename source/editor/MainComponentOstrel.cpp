@@ -1,26 +1,23 @@
 #include "MainComponentOstrel.h"
 
+#include "editor/FooterSteps.h"
+#include "editor/LoudnessReadouts.h"
 #include "editor/ParameterGesture.h"
 #include "editor/PluginEditor.h"
+#include "editor/UnitTheme.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
 
 namespace
 {
 const juce::Identifier unitBaseAltActiveProperty ("unitBaseAltActive");
+const juce::Identifier presetNameProperty ("presetName");
 constexpr float sizeSteps[MainComponentOstrel::numSizeSteps] { 0.6f, 0.8f, 1.0f, 1.2f, 1.4f, 1.6f, 1.8f, 2.0f };
 constexpr int defaultSizeStepIndex = 2;
 const juce::Colour labelTextColour (0xffe6e6e6);
 const juce::Colour toggleOffColour (0xff8e8e8e);
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
-
-bool readDefaultUnitBaseAltFromSettings (VorlaneAudioProcessor& processor)
-{
-    if (auto* settings = processor.analytics.getSettings())
-        return StateBlock::settingChoosesAlternateTheme (settings->getValue (SettingsKeys::defaultUnitBaseAltOn, {}));
-    return false;
-}
 
 juce::Font fontOf (EmbeddedFonts::Face face)
 {
@@ -100,7 +97,8 @@ void MainComponentOstrel::endEveryInteraction()
 void MainComponentOstrel::seedThemeProperty()
 {
     if (! parameters.state.hasProperty (unitBaseAltActiveProperty))
-        parameters.state.setProperty (unitBaseAltActiveProperty, readDefaultUnitBaseAltFromSettings (processor), nullptr);
+        parameters.state.setProperty (unitBaseAltActiveProperty, UnitTheme::readDefaultUnitBaseAltFromSettings (processor),
+                                      nullptr);
 }
 
 void MainComponentOstrel::loadFonts()
@@ -422,8 +420,9 @@ void MainComponentOstrel::configureOneToOneToggle()
     addAndMakeVisible (oneToOneButton);
     oneToOneButton.setButtonText ("1:1");
     oneToOneButton.tooltipKey = "oneToOne";
-    oneToOneAttachment = bindButton ("oneToOneButton", oneToOneButton);
+    // Listens before its attachment, so that a click can be told from the host's automation.
     oneToOneButton.addListener (this);
+    oneToOneAttachment = bindButton ("oneToOneButton", oneToOneButton);
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
@@ -489,9 +488,7 @@ void MainComponentOstrel::applyChosenSizeStep (int index)
 
 bool MainComponentOstrel::isUnitBaseAltActive() const
 {
-    if (parameters.state.hasProperty (unitBaseAltActiveProperty))
-        return StateBlock::choosesAlternateTheme (parameters.state.getProperty (unitBaseAltActiveProperty));
-    return readDefaultUnitBaseAltFromSettings (processor);
+    return UnitTheme::isUnitBaseAltActive (processor);
 }
 
 void MainComponentOstrel::applyKnobThemeAssets (bool alternate)
@@ -536,14 +533,243 @@ void MainComponentOstrel::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff16181c));
 }
 
-// The handlers below are filled with the refresh tick and the interaction handlers; until then
-// the buttons' clicks change nothing but their bound parameters.
 void MainComponentOstrel::timerCallback() {}
 
-void MainComponentOstrel::buttonClicked (juce::Button*) {}
+// Interaction handlers.
 
-void MainComponentOstrel::sliderValueChanged (juce::Slider*) {}
+void MainComponentOstrel::buttonClicked (juce::Button* button)
+{
+    if (button == &releaseDownButton || button == &releaseUpButton)
+        stepRelease (button == &releaseUpButton);
+    else if (button == &softSatPrevButton)
+        selectSoftSatType (FooterSteps::previousSoftSatType (softSatModeComboBox.getSelectedItemIndex()));
+    else if (button == &softSatNextButton)
+        selectSoftSatType (FooterSteps::nextSoftSatType (softSatModeComboBox.getSelectedItemIndex()));
+    else if (button == &softSatTypeAButton)
+        chooseSoftSatType (softSatTypeAButton, 0);
+    else if (button == &softSatTypeBButton)
+        chooseSoftSatType (softSatTypeBButton, 1);
+    else if (button == &softSatTypeCButton)
+        chooseSoftSatType (softSatTypeCButton, 2);
+    else if (button == &truePeakAwareButton)
+        clearTruePeakReadout();
+    else if (button == &oneToOneButton && oneToOneButton.getToggleState() && isOneToOneClickedByUser())
+        syncOutputToThreshold();
+}
 
-void MainComponentOstrel::sliderDragStarted (juce::Slider*) {}
+// This window listens before the attachment: a click reaches it while the parameter still holds the
+// old state, the host's automation only after the parameter moved. Automation alone moves no fader.
+bool MainComponentOstrel::isOneToOneClickedByUser() const
+{
+    const auto* parameter = parameters.getParameter ("oneToOneButton");
+    return parameter != nullptr && (parameter->getValue() >= 0.5f) != oneToOneButton.getToggleState();
+}
 
-void MainComponentOstrel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+void MainComponentOstrel::stepRelease (bool up)
+{
+    const auto release = (float) releaseField.slider.getValue();
+    // Written as a gesture of its own: the slider's attachment would send a value set from code outside any.
+    FooterSteps::writeRelease (parameters, up ? FooterSteps::releaseUp (release) : FooterSteps::releaseDown (release));
+    presetModified = true;
+    updatePresetNameDisplay();
+}
+
+// The hidden chooser's attachment writes the type as a gesture of its own, and its change handler
+// lights the type buttons.
+void MainComponentOstrel::selectSoftSatType (int index)
+{
+    softSatModeComboBox.setSelectedItemIndex (index, juce::sendNotificationAsync);
+}
+
+void MainComponentOstrel::chooseSoftSatType (SoftSatModeButton& clicked, int index)
+{
+    selectSoftSatType (index);
+    for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+        setToggleQuietly (*button, button == &clicked);
+}
+
+void MainComponentOstrel::clearTruePeakReadout()
+{
+    processor.truePeakMaxLinear.store (0.0f);
+    processor.truePeakMaxDb.store (LoudnessReadouts::noTruePeakDb);
+    repaint();
+}
+
+void MainComponentOstrel::mouseDown (const juce::MouseEvent& event)
+{
+    const auto pressedOn = [&event] (const juce::Component& label) {
+        return event.eventComponent == &label || event.originalComponent == &label;
+    };
+    if (pressedOn (suggestAStartLabel))
+        openAssistantPanel();
+}
+
+void MainComponentOstrel::openAssistantPanel()
+{
+    if (assistantPanel.isVisible())
+        return;
+    assistantPanel.dots.clear();
+    assistantPanel.justOpened = true;
+    assistantPanel.tickCount = 0;
+    processor.assistant.resetForReopen();
+    assistantPanel.repaint();
+    assistantPanel.setVisible (true);
+    assistantPanel.toFront (true);
+}
+
+void MainComponentOstrel::syncOutputToThreshold()
+{
+    if (isShuttingDown.load())
+        return;
+    oneToOneLink.syncOutputToThreshold (oneToOneButton.getToggleState(), (float) inputFader.handle.slider.getValue(),
+                                        outputFader.dragging);
+}
+
+void MainComponentOstrel::sliderValueChanged (juce::Slider* slider)
+{
+    if (isShuttingDown.load())
+        return;
+    if (slider == &inputFader.handle.slider)
+        inputSliderChanged (*slider);
+    else if (slider == &outputFader.handle.slider)
+        outputSliderChanged (*slider);
+}
+
+void MainComponentOstrel::inputSliderChanged (juce::Slider& slider)
+{
+    oneToOneLink.thresholdChanged (oneToOneButton.getToggleState(), (float) slider.getValue(), outputFader.dragging);
+    const bool touchedByUser = slider.isMouseOverOrDragging() || inputFader.dragging
+                               || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    if (touchedByUser)
+        dismissStartHere();
+}
+
+void MainComponentOstrel::outputSliderChanged (juce::Slider& slider)
+{
+    oneToOneLink.outputChanged (oneToOneButton.getToggleState(), (float) slider.getValue(), inputFader.dragging);
+}
+
+void MainComponentOstrel::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == &inputFader.handle.slider)
+        dismissStartHere();
+}
+
+void MainComponentOstrel::dismissStartHere()
+{
+    if (! startHereLabel.isVisible() || startHereDismissed)
+        return;
+    startHereDismissed = true;
+    startHereFadingIn = false;
+    startHereFadingOut = true;
+}
+
+void MainComponentOstrel::beginStartHereTooltipFadeIn()
+{
+    if (startHereShown)
+        return;
+    startHereShown = true;
+    startHereDismissed = false;
+    startHereFadingIn = true;
+    startHereFadingOut = false;
+    startHereAlpha = 0.0f;
+    startHereLabel.setAlpha (0.0f);
+    startHereLabel.setVisible (true);
+    startHereLabel.toFront (false);
+}
+
+void MainComponentOstrel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (isShuttingDown.load() || tree != parameters.state)
+        return;
+    if (property == presetNameProperty)
+    {
+        presetChanged();
+        return;
+    }
+    if (auto* parameter = parameters.getParameter (property.toString()))
+        showSectionDisengaged (property.toString(), parameter->getValue() > 0.5f);
+}
+
+void MainComponentOstrel::showSectionDisengaged (const juce::String& bypassParameterId, bool disengaged)
+{
+    if (bypassParameterId == "balanceBypassed")
+        balanceKnob.setLightsDisengaged (disengaged);
+    else if (bypassParameterId == "weightBypassed")
+        weightKnob.setLightsDisengaged (disengaged);
+    else if (bypassParameterId == "widthBypassed")
+        widthKnob.setLightsDisengaged (disengaged);
+    else if (bypassParameterId == "softSatBypassed")
+    {
+        softSatKnob.setLightsDisengaged (disengaged);
+        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+            setDisengagedLook (*button, disengaged);
+    }
+}
+
+void MainComponentOstrel::switchUnitTheme()
+{
+    UnitTheme::switchTheme (processor);
+    tickWarmupCount = 0;
+    repaint();
+}
+
+void MainComponentOstrel::switchABSide (const juce::MouseEvent& event)
+{
+    processor.switchABSnapshot (event.mods.isCommandDown());
+}
+
+// Preset header and navigation.
+
+juce::Array<float> MainComponentOstrel::currentTrackedPresetParameterValues() const
+{
+    juce::Array<float> values;
+    for (const auto* id : kPresetTrackedParameterIds)
+    {
+        const auto* parameter = parameters.getParameter (id);
+        values.add (parameter != nullptr ? parameter->getValue() : 0.0f);
+    }
+    return values;
+}
+
+void MainComponentOstrel::cacheTrackedPresetParameterValues()
+{
+    trackedParameterValues = currentTrackedPresetParameterValues();
+}
+
+void MainComponentOstrel::updatePresetNameDisplay() {}
+
+juce::Array<juce::File> MainComponentOstrel::getAllPresetsInOrder()
+{
+    return PresetNavigator::getAllPresetsInOrder();
+}
+
+int MainComponentOstrel::findCurrentPresetIndex (const juce::Array<juce::File>& presets) const
+{
+    return presetNavigator.findCurrentPresetIndex (presets);
+}
+
+void MainComponentOstrel::navigateToNextPreset()
+{
+    presetLoadedByNavigation (presetNavigator.navigateToNextPreset());
+}
+
+void MainComponentOstrel::navigateToPrevPreset()
+{
+    presetLoadedByNavigation (presetNavigator.navigateToPrevPreset());
+}
+
+// Nothing loaded (no presets, or none that loads) leaves the header as it was.
+void MainComponentOstrel::presetLoadedByNavigation (const std::optional<juce::File>& loaded)
+{
+    if (! loaded)
+        return;
+    presetChanged();
+}
+
+void MainComponentOstrel::presetChanged()
+{
+    presetModified = false;
+    cacheTrackedPresetParameterValues();
+    updatePresetNameDisplay();
+}

@@ -2,10 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 
 #include "assistant/AssistantComponent.h"
+#include "editor/OneToOneLink.h"
+#include "editor/PresetNavigator.h"
 #include "widgets/CustomDitherComboBox.h"
 #include "widgets/CustomOSComboBox.h"
 #include "widgets/CustomSizeComboBox.h"
@@ -48,6 +51,7 @@ public:
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider*) override {}
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void mouseDown (const juce::MouseEvent& event) override;
 
     // The step 0.6 + 0.2 i nearest to the scale, in single precision; the lower step on a tie.
     static int nearestSizeStepIndex (float scale);
@@ -66,6 +70,35 @@ public:
     // A section's bypass, flipped in one gesture, with its knob's lights (and for soft saturation
     // the A/B/C buttons) showing the new state.
     void toggleSectionBypass (KnobOstrel& knob, const juce::String& bypassParameterId);
+
+    // Interaction handlers.
+    // The 1:1 link's threshold-to-output direction: output = -threshold while 1:1 is on.
+    void syncOutputToThreshold();
+    // The "Suggest A Start" click: opens the assistant panel afresh unless it is showing.
+    void openAssistantPanel();
+    // The logo click.
+    void switchUnitTheme();
+    // The press on the A/B letters; with Ctrl the side being entered becomes a copy of the one left.
+    void switchABSide (const juce::MouseEvent& event);
+    // Shows the START HERE hint once per window; nothing calls it yet.
+    void beginStartHereTooltipFadeIn();
+
+    // Preset header and navigation.
+    static constexpr std::array<const char*, 19> kPresetTrackedParameterIds {
+        "threshold", "release", "modeChoice", "balance", "balanceBypassed", "softSat", "softSatBypassed",
+        "softSatMode", "weight", "weightBypassed", "width", "widthBypassed", "output", "stereoLink",
+        "truePeakAware", "matchGainButton", "ditherMode", "oversampling", "limiterDevMode"
+    };
+    // The tracked IDs' normalised values in list order; 0 for an ID that names no parameter.
+    juce::Array<float> currentTrackedPresetParameterValues() const;
+    void cacheTrackedPresetParameterValues();
+    void updatePresetNameDisplay();
+    static juce::Array<juce::File> getAllPresetsInOrder();
+    int findCurrentPresetIndex (const juce::Array<juce::File>& presets) const;
+    void navigateToNextPreset();
+    void navigateToPrevPreset();
+    // The browser's report that a preset was loaded, saved, renamed or deleted.
+    void presetChanged();
 
     VorlaneAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
@@ -125,6 +158,15 @@ public:
     juce::Font rethinkSansRegularOptions;
 
     std::atomic<bool> isShuttingDown { false };
+    // Holds the link's two re-entrancy guards.
+    OneToOneLink oneToOneLink { parameters };
+    PresetNavigator presetNavigator { processor };
+    bool presetModified = false;
+    bool startHereShown = false;
+    bool startHereDismissed = false;
+    bool startHereFadingIn = false;
+    bool startHereFadingOut = false;
+    float startHereAlpha = 0.0f;
     bool unitBaseAltShown = false;
 
     juce::Image windowBackgroundImage, unitBaseImage, unitBaseAltImage, limiterCaptionImage, releaseCaptionImage,
@@ -172,6 +214,17 @@ private:
     void configureOneToOneToggle();
     void discardStaleMeterPeaks();
     void syncSoftSatTypeButtons();
+    bool isOneToOneClickedByUser() const;
+    void stepRelease (bool up);
+    void clearTruePeakReadout();
+    void selectSoftSatType (int index);
+    void chooseSoftSatType (SoftSatModeButton& clicked, int index);
+    void dismissStartHere();
+    void inputSliderChanged (juce::Slider& slider);
+    void outputSliderChanged (juce::Slider& slider);
+    // A section's bypass shown as the parameter has it; only a widget whose look changes is repainted.
+    void showSectionDisengaged (const juce::String& bypassParameterId, bool disengaged);
+    void presetLoadedByNavigation (const std::optional<juce::File>& loaded);
     // Flips a section's bypass parameter in one host gesture: the new state, nothing when missing.
     std::optional<bool> flipSectionBypass (const juce::String& bypassParameterId);
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bindButton (const juce::String& parameterId,
