@@ -420,9 +420,10 @@ void MainComponentOstrel::configureOneToOneToggle()
     addAndMakeVisible (oneToOneButton);
     oneToOneButton.setButtonText ("1:1");
     oneToOneButton.tooltipKey = "oneToOne";
-    // Listens before its attachment, so that a click can be told from the host's automation.
-    oneToOneButton.addListener (this);
     oneToOneAttachment = bindButton ("oneToOneButton", oneToOneButton);
+    // Added after the attachment, so called before it (the last added listener hears first): a
+    // click reaches this window while the parameter still holds the old state.
+    oneToOneButton.addListener (this);
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
@@ -557,8 +558,8 @@ void MainComponentOstrel::buttonClicked (juce::Button* button)
         syncOutputToThreshold();
 }
 
-// This window listens before the attachment: a click reaches it while the parameter still holds the
-// old state, the host's automation only after the parameter moved. Automation alone moves no fader.
+// A click reaches this window before the attachment writes the parameter, the host's automation
+// only after the parameter moved: automation alone moves no fader.
 bool MainComponentOstrel::isOneToOneClickedByUser() const
 {
     const auto* parameter = parameters.getParameter ("oneToOneButton");
