@@ -65,6 +65,7 @@ MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
     parameters.state.addListener (this);
     wireKnobs();
     discardStaleMeterPeaks();
+    cacheTrackedPresetParameterValues();
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     hostAppWasActive = true; // a Linux host is always taken as the active application
     startTimer (timerIntervalMs);
@@ -603,6 +604,24 @@ void MainComponentOstrel::mouseDown (const juce::MouseEvent& event)
     };
     if (pressedOn (suggestAStartLabel))
         openAssistantPanel();
+}
+
+// The address comes from the web service: opened only as a well-formed https:// address, handed
+// to the browser as one argument with no shell between.
+void MainComponentOstrel::openUpdateDownloadLink()
+{
+    auto& checker = processor.updateChecker;
+    if (! checker.updateAvailable.load() || ! checker.downloadLinkActive.load())
+        return;
+    juce::String address;
+    {
+        const juce::ScopedLock sl (checker.statusLock);
+        address = checker.downloadUrl;
+    }
+    if (address.isEmpty())
+        juce::Logger::writeToLog ("Update available but no download URL provided");
+    else if (checker.openDownloadLink())
+        juce::Logger::writeToLog ("Opening download URL: " + address);
 }
 
 void MainComponentOstrel::openAssistantPanel()

@@ -217,6 +217,7 @@ private:
     bool isOneToOneClickedByUser() const;
     void stepRelease (bool up);
     void clearTruePeakReadout();
+    void openUpdateDownloadLink();
     void selectSoftSatType (int index);
     void chooseSoftSatType (SoftSatModeButton& clicked, int index);
     void dismissStartHere();
