@@ -5,6 +5,7 @@
 #include "editor/ParameterGesture.h"
 #include "editor/PluginEditor.h"
 #include "editor/UnitTheme.h"
+#include "presets/PresetManagerComponentOstrel.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
 
@@ -16,6 +17,8 @@ constexpr float sizeSteps[MainComponentOstrel::numSizeSteps] { 0.6f, 0.8f, 1.0f,
 constexpr int defaultSizeStepIndex = 2;
 const juce::Colour labelTextColour (0xffe6e6e6);
 const juce::Colour toggleOffColour (0xff8e8e8e);
+const juce::Colour captionColour (0xffffffff);
+constexpr int driveMeterRepaintMargin = 2;
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
 
@@ -61,9 +64,22 @@ MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
     seedThemeProperty();
     loadFonts();
     copyPanelImages();
+    copyIconImages();
     configureSignalPathControls();
+    configurePresetHeader();
+    configureSettingsPanel();
+    configureIconButtons();
+    configureBypassVeil();
+    configureVersionArea();
+    configureStatusLabels();
+    configureLoudnessResetButton();
+    syncBypassVeil();
     parameters.state.addListener (this);
+    configureTooltipLayer();
+    configureHoverAreas();
+    installHoverClickActions();
     wireKnobs();
+    tooltipManager.setVisible (true);
     discardStaleMeterPeaks();
     cacheTrackedPresetParameterValues();
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
@@ -134,6 +150,17 @@ void MainComponentOstrel::copyPanelImages()
     suggestAStartIconImage = images[41];
 }
 
+void MainComponentOstrel::copyIconImages()
+{
+    const auto* images = processor.uiImages;
+    settingsButton.icon = images[13];
+    prevPresetButton.image = images[3];
+    nextPresetButton.image = images[4];
+    for (juce::Component* icon : { (juce::Component*) &settingsButton, (juce::Component*) &prevPresetButton,
+                                   (juce::Component*) &nextPresetButton })
+        icon->repaint();
+}
+
 void MainComponentOstrel::configureSignalPathControls()
 {
     configureFader (inputFader, "threshold", thresholdAttachment, inputFaderPointerImage, 27.0f);
@@ -154,7 +181,7 @@ void MainComponentOstrel::configureSignalPathControls()
     configureSoftSatButtons();
     configureSoftSatModeChooser();
     configureSuggestAStartLabel();
-    // The A/B labels are configured here.
+    configureABLabels();
     configureStartHereLabel();
     configureAssistantPanel();
     configureSizeChooser();
@@ -344,6 +371,17 @@ void MainComponentOstrel::configureSuggestAStartLabel()
     suggestAStartLabel.addMouseListener (this, false);
 }
 
+void MainComponentOstrel::configureABLabels()
+{
+    const std::pair<juce::Label*, const char*> letters[] { { &abLabelA, "A" }, { &abSeparatorLabel, "|" }, { &abLabelB, "B" } };
+    for (const auto& [label, text] : letters)
+    {
+        setUpCaptionLabel (*label, text, label->getFont(), juce::Justification::centredTop, labelTextColour);
+        label->setBorderSize ({ 0, 0, 0, 0 });
+    }
+    applyABStateFonts();
+}
+
 void MainComponentOstrel::configureStartHereLabel()
 {
     addAndMakeVisible (startHereLabel);
@@ -427,6 +465,224 @@ void MainComponentOstrel::configureOneToOneToggle()
     oneToOneButton.addListener (this);
 }
 
+void MainComponentOstrel::setUpCaptionLabel (juce::Label& label, const juce::String& text, const juce::Font& font,
+                                             juce::Justification justification, juce::Colour colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (font);
+    label.setJustificationType (justification);
+    label.setEditable (false, false);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (label);
+}
+
+void MainComponentOstrel::configurePresetHeader()
+{
+    const auto headerFont = rethinkSansBoldOptions.withPointHeight (13.0f).withExtraKerningFactor (0.0f);
+    setUpCaptionLabel (presetsLabel, "Presets", headerFont, juce::Justification::centredTop, captionColour);
+    setUpCaptionLabel (presetNameLabel, "Fresh Start", headerFont, juce::Justification::centredTop, captionColour);
+    setUpCaptionLabel (presetAuthorLabel, {}, Widgets::makeFont (EmbeddedFonts::Face::interTightLightItalic, 11.54f),
+                       juce::Justification::centredTop, captionColour);
+
+    presetNameHitArea.setButtonText ({});
+    addAndMakeVisible (presetNameHitArea);
+    presetNameHitArea.addListener (this);
+    for (auto* arrow : { &prevPresetButton, &nextPresetButton })
+    {
+        arrow->setInterceptsMouseClicks (true, false);
+        arrow->addListener (this);
+        addAndMakeVisible (*arrow);
+    }
+    updatePresetNameDisplay();
+}
+
+void MainComponentOstrel::configureSettingsPanel()
+{
+    settingsPanel = std::make_unique<settingsComponent> (processor);
+    addChildComponent (*settingsPanel);
+    settingsPanel->setVisible (false);
+    if (settingsPanel->scale != editor.scale)
+    {
+        settingsPanel->scale = editor.scale;
+        settingsPanel->resized();
+        settingsPanel->repaint();
+    }
+    installSettingsCallbacks();
+    alignWithSettingsPanel();
+}
+
+void MainComponentOstrel::installSettingsCallbacks()
+{
+    auto& panel = *settingsPanel;
+    panel.onClose = [this]
+    {
+        settingsPanel->setVisible (false);
+        settingsButton.setToggleState (false, juce::dontSendNotification);
+    };
+    panel.onShareUsageData = [this] (bool optedIn) { processor.analytics.optUserIn (optedIn); };
+    panel.onStopGlimmetAnimation = [this] (bool animationOn) { setGlimmetAnimationStopped (! animationOn); };
+    panel.onSlowDownLights = [this] (bool on) { processor.slowDownLights.store (on); };
+    panel.onMaxOversamplingOffline = [this] (bool on) { processor.maxOversamplingOffline.store (on); };
+    panel.onHideDriveLevel = [this] (bool hide) { applyHideDriveLevel (hide); };
+}
+
+// The processor's oversampling flag may come from the host's saved state, so it wins over the panel.
+void MainComponentOstrel::alignWithSettingsPanel()
+{
+    auto& panel = *settingsPanel;
+    setGlimmetAnimationStopped (! panel.backgroundVideoOn);
+    processor.slowDownLights.store (panel.slowDownLightsOn);
+    panel.maxOversamplingOfflineOn = processor.maxOversamplingOffline.load();
+    panel.maxOversamplingOfflineToggle.setToggleState (panel.maxOversamplingOfflineOn, juce::dontSendNotification);
+    hideDriveLevel = panel.hideDriveLevelOn;
+}
+
+void MainComponentOstrel::setGlimmetAnimationStopped (bool stopped)
+{
+    if (gainReductionGlimmet.animationStopped == stopped)
+        return;
+    gainReductionGlimmet.animationStopped = stopped;
+    gainReductionGlimmet.repaint();
+}
+
+void MainComponentOstrel::applyHideDriveLevel (bool hide)
+{
+    hideDriveLevel = hide;
+    auto& driveMeterArea = tooltipOverlays[driveMeterOverlay];
+    driveMeterArea.setVisible (! hide);
+    const auto dirty = driveMeterArea.getBounds().expanded (driveMeterRepaintMargin).getIntersection (getLocalBounds());
+    if (! dirty.isEmpty())
+        repaint (dirty);
+}
+
+void MainComponentOstrel::configureIconButtons()
+{
+    const auto* images = processor.uiImages;
+    settingsButton.setButtonText ({});
+    settingsButton.onColour = juce::Colours::transparentBlack;
+    settingsButton.offColour = juce::Colours::transparentBlack;
+    settingsButton.addListener (this);
+    addAndMakeVisible (settingsButton);
+
+    // Slot 15 holds the lit drawing, shown while tooltips are on.
+    tooltipsButton.onIcon = images[15];
+    tooltipsButton.offIcon = images[16];
+    tooltipsButton.setToggleState (tooltipsEnabledForSetting (processor.analytics.getSettings()), juce::dontSendNotification);
+    tooltipsButton.addListener (this);
+    addAndMakeVisible (tooltipsButton);
+
+    presetMenuButton.icon = images[20];
+    presetMenuButton.addListener (this);
+    addAndMakeVisible (presetMenuButton);
+
+    bypassButton.offIcon = images[18];
+    bypassButton.onIcon = images[19];
+    bypassButton.onColour = juce::Colours::transparentBlack;
+    bypassButton.offColour = juce::Colours::transparentBlack;
+    bypassButton.addListener (this);
+    addAndMakeVisible (bypassButton);
+    bypassAttachment = bindButton ("globalBypassed", bypassButton);
+}
+
+void MainComponentOstrel::configureBypassVeil()
+{
+    addChildComponent (bypassOverlay);
+    bypassOverlay.setVisible (false);
+    bypassOverlay.onClick = [this] { endBypassFromVeil(); };
+    bypassOverlay.onHoverUpdated = [this]
+    {
+        bypassOverlay.toFront (false);
+        tooltipManager.toFront (false);
+    };
+}
+
+// The attachment ends the bypass in one gesture and the window hears the click as from the icon.
+void MainComponentOstrel::endBypassFromVeil()
+{
+    bypassButton.setToggleState (false, juce::sendNotification);
+    bypassOverlay.setVisible (false);
+    bypassOverlay.setInterceptsMouseClicks (false, false);
+    repaint();
+    refreshHoverAfterBypassChange();
+}
+
+void MainComponentOstrel::syncBypassVeil()
+{
+    const bool bypassed = bypassButton.getToggleState();
+    bypassOverlay.setVisible (bypassed);
+    bypassOverlay.setInterceptsMouseClicks (bypassed, bypassed);
+}
+
+void MainComponentOstrel::configureVersionArea()
+{
+    addChildComponent (versionPopUp);
+    versionPopUp.setVisible (false);
+    versionPopUp.image = &processor.uiImages[38];
+    versionPopUp.onClick = [this]
+    {
+        versionPopUp.setVisible (false);
+        versionPopUp.setInterceptsMouseClicks (false, false);
+        repaint();
+    };
+
+    versionHitArea.setButtonText ({});
+    versionHitArea.addListener (this);
+    addAndMakeVisible (versionHitArea);
+}
+
+void MainComponentOstrel::configureStatusLabels()
+{
+    setUpCaptionLabel (updateStatusLabel, "No Updates Available",
+                       rethinkSansExtraBoldOptions.withPointHeight (11.8f).withExtraKerningFactor (0.02f),
+                       juce::Justification::topLeft, labelTextColour);
+    updateStatusLabel.setInterceptsMouseClicks (true, true);
+    setUpCaptionLabel (uiScaleLabel, "UI Scale:", rethinkSansExtraBoldOptions.withPointHeight (11.8f).withExtraKerningFactor (0.0f),
+                       juce::Justification::topLeft, labelTextColour);
+    updateStatusLabel.addMouseListener (this, false);
+}
+
+void MainComponentOstrel::configureLoudnessResetButton()
+{
+    loudnessResetButton.onColour = juce::Colours::transparentBlack;
+    loudnessResetButton.offColour = juce::Colours::transparentBlack;
+    addAndMakeVisible (loudnessResetButton);
+    loudnessResetButton.addListener (this);
+}
+
+void MainComponentOstrel::configureTooltipLayer()
+{
+    addAndMakeVisible (tooltipManager);
+}
+
+void MainComponentOstrel::configureHoverAreas()
+{
+    bypassButton.tooltipKey = "bypass";
+    settingsButton.tooltipKey = "settingsMenu";
+    tooltipsButton.tooltipKey = "tooltips";
+    presetMenuButton.tooltipKey = "presetMenuIcon";
+    loudnessResetButton.onHover = {};
+    loudnessResetButton.tooltipKey = {};
+
+    // Areas 9 and 10, over the preset arrows, report no hover.
+    static constexpr const char* keys[numTooltipOverlays] { "inputMeters",    "outputMeters", "shortTerm",     "integrated",
+                                                            "truePeak",       "loudnessTextBox", "driveMeter", "limiter",
+                                                            "presetSelector", "",             "",              "versionArea",
+                                                            "suggestAStart",  "softSatType",  "glimmet",       "bypass",
+                                                            "settingsMenu",   "tooltips",     "presetMenuIcon", "oversampling",
+                                                            "dither",         "logo",         "abSwitch" };
+    for (int k = 0; k < numTooltipOverlays; ++k)
+    {
+        auto& area = tooltipOverlays[(size_t) k];
+        area.tooltipKey = keys[k];
+        area.setOpaque (false);
+        area.setInterceptsMouseClicks (true, false);
+        addAndMakeVisible (area);
+    }
+    tooltipOverlays[driveMeterOverlay].setVisible (! hideDriveLevel);
+}
+
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
     MainComponentOstrel::bindButton (const juce::String& parameterId, juce::Button& button)
 {
@@ -461,6 +717,11 @@ int MainComponentOstrel::sizeStepIndexForSetting (const juce::PropertySet* setti
     if (settings == nullptr)
         return defaultSizeStepIndex;
     return nearestSizeStepIndex ((float) settings->getDoubleValue (SettingsKeys::pluginSizeScaler, 1.0));
+}
+
+bool MainComponentOstrel::tooltipsEnabledForSetting (const juce::PropertySet* settings)
+{
+    return settings == nullptr || settings->getValue (SettingsKeys::tooltipsEnabled, "true") == "true";
 }
 
 void MainComponentOstrel::setDisplayedSizeScaler (float scale)
@@ -530,6 +791,32 @@ void MainComponentOstrel::toggleSectionBypass (KnobOstrel& knob, const juce::Str
     knob.repaint();
 }
 
+void MainComponentOstrel::applyABStateFonts()
+{
+    const float s = editor.scale;
+    const auto emphasised = rethinkSansExtraBoldOptions.withPointHeight (11.8f * s).withExtraKerningFactor (0.02f);
+    const auto plain = rethinkSansRegularOptions.withPointHeight (11.8f * s).withExtraKerningFactor (0.0f);
+    const bool slotAActive = processor.abCurrentSlot.load() != 0;
+    abLabelA.setFont (slotAActive ? emphasised : plain);
+    abLabelB.setFont (slotAActive ? plain : emphasised);
+    abSeparatorLabel.setFont (plain);
+}
+
+void MainComponentOstrel::refreshHoverAfterBypassChange()
+{
+    juce::Component::SafePointer<MainComponentOstrel> window (this);
+    juce::MessageManager::callAsync ([window]
+                                     {
+                                         if (window != nullptr)
+                                             juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+                                     });
+}
+
+void MainComponentOstrel::mouseEnter (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
 void MainComponentOstrel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff16181c));
@@ -557,6 +844,102 @@ void MainComponentOstrel::buttonClicked (juce::Button* button)
         clearTruePeakReadout();
     else if (button == &oneToOneButton && oneToOneButton.getToggleState() && isOneToOneClickedByUser())
         syncOutputToThreshold();
+    else if (button == &versionHitArea)
+        showVersionPopUp();
+    else if (button == &nextPresetButton)
+        navigateToNextPreset();
+    else if (button == &prevPresetButton)
+        navigateToPrevPreset();
+    else if (button == &settingsButton)
+        toggleSettingsPanel();
+    else if (button == &tooltipsButton)
+        applyTooltipsSwitch();
+    else if (button == &bypassButton)
+        showBypassVeil (bypassButton.getToggleState());
+    else if (button == &loudnessResetButton)
+        resetLoudnessReadouts();
+    else if (button == &presetNameHitArea || button == &presetMenuButton)
+        togglePresetWindow();
+}
+
+void MainComponentOstrel::showVersionPopUp()
+{
+    if (versionPopUp.image == nullptr || ! versionPopUp.image->isValid())
+        return;
+    versionPopUp.setFirstLine ("Version " + processor.pluginVersion);
+    versionPopUp.setVisible (true);
+    versionPopUp.setInterceptsMouseClicks (true, true);
+    versionPopUp.toFront (true);
+}
+
+void MainComponentOstrel::toggleSettingsPanel()
+{
+    if (settingsPanel == nullptr)
+        return;
+    const bool show = ! settingsPanel->isVisible();
+    settingsPanel->setVisible (show);
+    if (show)
+        settingsPanel->toFront (true);
+    setToggleQuietly (settingsButton, show);
+}
+
+void MainComponentOstrel::applyTooltipsSwitch()
+{
+    const bool on = tooltipsButton.getToggleState();
+    if (! on)
+        tooltipManager.hideAllToolTips();
+    if (auto* settings = processor.analytics.getSettings())
+    {
+        settings->setValue (SettingsKeys::tooltipsEnabled, on ? "true" : "false");
+        settings->save();
+    }
+    repaint();
+}
+
+// The parameter itself is written by the icon's attachment.
+void MainComponentOstrel::showBypassVeil (bool bypassed)
+{
+    bypassOverlay.setVisible (bypassed);
+    bypassOverlay.setInterceptsMouseClicks (bypassed, bypassed);
+    repaint();
+    if (bypassed)
+    {
+        bypassOverlay.toFront (false);
+        tooltipManager.toFront (false);
+    }
+    refreshHoverAfterBypassChange();
+}
+
+void MainComponentOstrel::resetLoudnessReadouts()
+{
+    processor.resetReadouts();
+    shortTermReadoutLufs = LoudnessReadouts::noLoudnessLufs;
+    integratedReadoutLufs = LoudnessReadouts::noLoudnessLufs;
+    truePeakReadoutDb = LoudnessReadouts::noTruePeakDb;
+    loudnessResetHoldTicks = LoudnessReadouts::resetHoldTicks;
+    repaint();
+}
+
+// Made once at the editor's scale, then only shown and hidden.
+void MainComponentOstrel::togglePresetWindow()
+{
+    if (presetWindow != nullptr && presetWindow->isVisible())
+    {
+        presetWindow->setVisible (false);
+        return;
+    }
+    if (presetWindow == nullptr)
+    {
+        presetWindow = std::make_unique<PresetWindow> (processor, editor.scale);
+        presetWindow->presetManagerComponent->onPresetChanged = [this] {
+            if (! isShuttingDown.load())
+                presetChanged();
+        };
+    }
+    presetWindow->setVisible (true);
+    presetWindow->toFront (true);
+    presetWindow->presetManagerComponent->refreshPresetSubfolders();
+    presetWindow->presetManagerComponent->syncPresetSelection();
 }
 
 // A click reaches this window before the attachment writes the parameter, the host's automation
@@ -594,6 +977,7 @@ void MainComponentOstrel::clearTruePeakReadout()
 {
     processor.truePeakMaxLinear.store (0.0f);
     processor.truePeakMaxDb.store (LoudnessReadouts::noTruePeakDb);
+    truePeakReadoutDb = LoudnessReadouts::noTruePeakDb;
     repaint();
 }
 
@@ -604,6 +988,8 @@ void MainComponentOstrel::mouseDown (const juce::MouseEvent& event)
     };
     if (pressedOn (suggestAStartLabel))
         openAssistantPanel();
+    if (pressedOn (updateStatusLabel))
+        openUpdateDownloadLink();
 }
 
 // The address comes from the web service: opened only as a well-formed https:// address, handed
@@ -737,6 +1123,16 @@ void MainComponentOstrel::switchUnitTheme()
 void MainComponentOstrel::switchABSide (const juce::MouseEvent& event)
 {
     processor.switchABSnapshot (event.mods.isCommandDown());
+    applyABStateFonts();
+}
+
+void MainComponentOstrel::installHoverClickActions()
+{
+    tooltipOverlays[prevPresetOverlay].onClick = [this] { navigateToPrevPreset(); };
+    tooltipOverlays[nextPresetOverlay].onClick = [this] { navigateToNextPreset(); };
+    tooltipOverlays[suggestAStartOverlay].onClick = [this] { openAssistantPanel(); };
+    tooltipOverlays[logoOverlay].onClick = [this] { switchUnitTheme(); };
+    tooltipOverlays[abSwitchOverlay].onMouseDown = [this] (const juce::MouseEvent& event) { switchABSide (event); };
 }
 
 // Preset header and navigation.
@@ -757,7 +1153,11 @@ void MainComponentOstrel::cacheTrackedPresetParameterValues()
     trackedParameterValues = currentTrackedPresetParameterValues();
 }
 
-void MainComponentOstrel::updatePresetNameDisplay() {}
+void MainComponentOstrel::updatePresetNameDisplay()
+{
+    presetNameLabel.setText (presetNavigator.nameLabelText (presetModified), juce::dontSendNotification);
+    presetAuthorLabel.setText (presetNavigator.authorLabelText(), juce::dontSendNotification);
+}
 
 juce::Array<juce::File> MainComponentOstrel::getAllPresetsInOrder()
 {
@@ -785,6 +1185,8 @@ void MainComponentOstrel::presetLoadedByNavigation (const std::optional<juce::Fi
     if (! loaded)
         return;
     presetChanged();
+    if (presetWindow != nullptr && presetWindow->isVisible())
+        presetWindow->presetManagerComponent->syncPresetSelection();
 }
 
 void MainComponentOstrel::presetChanged()

@@ -9,18 +9,30 @@
 #include "assistant/AssistantComponent.h"
 #include "editor/OneToOneLink.h"
 #include "editor/PresetNavigator.h"
+#include "editor/settingsComponent.h"
+#include "presets/PresetWindow.h"
+#include "widgets/BypassIconButton.h"
+#include "widgets/BypassOverlayComponent.h"
 #include "widgets/CustomDitherComboBox.h"
 #include "widgets/CustomOSComboBox.h"
 #include "widgets/CustomSizeComboBox.h"
 #include "widgets/FooterParameterOstrel.h"
 #include "widgets/GainReductionGlimmetOstrel.h"
 #include "widgets/GainReductionMeterOstrel.h"
+#include "widgets/InvisibleHitAreaButton.h"
 #include "widgets/KnobOstrel.h"
 #include "widgets/ModeSelectionComponent.h"
 #include "widgets/MovingParameterOstrel.h"
 #include "widgets/OneToOneToggleButton.h"
+#include "widgets/PresetNavButton.h"
+#include "widgets/SettingsIconButton.h"
 #include "widgets/SoftSatModeButton.h"
+#include "widgets/SubmarkPopUpOverlayComponent.h"
 #include "widgets/ToggleButton.h"
+#include "widgets/TooltipManager.h"
+#include "widgets/TooltipOverlayComponent.h"
+#include "widgets/TooltipsToggleButton.h"
+#include "widgets/UnitColorSwitchIconButton.h"
 
 class VorlaneAudioProcessor;
 class VorlaneAudioProcessorEditor;
@@ -38,6 +50,34 @@ public:
     static constexpr int numSizeSteps = 8;
     static constexpr float staleLevelPeakDb = -300.0f;
     static constexpr float staleGainReductionDb = -1.0f;
+    static constexpr int numTooltipOverlays = 23;
+    // Hover areas by index.
+    enum TooltipOverlayIndex
+    {
+        inputMetersOverlay,
+        outputMetersOverlay,
+        shortTermOverlay,
+        integratedOverlay,
+        truePeakOverlay,
+        loudnessTextBoxOverlay,
+        driveMeterOverlay,
+        limiterOverlay,
+        presetSelectorOverlay,
+        prevPresetOverlay,
+        nextPresetOverlay,
+        versionAreaOverlay,
+        suggestAStartOverlay,
+        softSatTypeOverlay,
+        glimmetOverlay,
+        bypassOverlayStrip,
+        settingsMenuOverlay,
+        tooltipsOverlay,
+        presetMenuIconOverlay,
+        oversamplingOverlay,
+        ditherOverlay,
+        logoOverlay,
+        abSwitchOverlay
+    };
 
     MainComponentOstrel (VorlaneAudioProcessor& processor,
                          juce::AudioProcessorValueTreeState& parameters,
@@ -58,6 +98,9 @@ public:
     // The step of the stored "pluginSizeScaler" (1.0 when missing); "100%" without a settings file.
     static int sizeStepIndexForSetting (const juce::PropertySet* settings);
 
+    // On only for the stored text "true" exactly; on when the key or the settings file is missing.
+    static bool tooltipsEnabledForSetting (const juce::PropertySet* settings);
+
     void setDisplayedSizeScaler (float scale);
     // The window-size chooser's choice: the editor takes the step's scale at once, the processor
     // keeps it for the next editor and the settings the step that fits the display.
@@ -66,6 +109,16 @@ public:
     // The colour theme in force: the state's "unitBaseAltActive", else the settings default.
     bool isUnitBaseAltActive() const;
     void applyKnobThemeAssets (bool alternate);
+    // The active A/B slot's letter emphasised, the other and the separator plain.
+    void applyABStateFonts();
+
+    // Makes the framework deliver the pointer's position again once the current event is done, so
+    // whatever a veil change uncovered or covered takes over the hover.
+    void refreshHoverAfterBypassChange();
+    void mouseEnter (const juce::MouseEvent& event) override;
+
+    void updatePresetNameDisplay();
+    void cacheTrackedPresetParameterValues();
 
     // A section's bypass, flipped in one gesture, with its knob's lights (and for soft saturation
     // the A/B/C buttons) showing the new state.
@@ -91,8 +144,6 @@ public:
     };
     // The tracked IDs' normalised values in list order; 0 for an ID that names no parameter.
     juce::Array<float> currentTrackedPresetParameterValues() const;
-    void cacheTrackedPresetParameterValues();
-    void updatePresetNameDisplay();
     static juce::Array<juce::File> getAllPresetsInOrder();
     int findCurrentPresetIndex (const juce::Array<juce::File>& presets) const;
     void navigateToNextPreset();
@@ -157,24 +208,66 @@ public:
     juce::Font rethinkSansBoldOptions;
     juce::Font rethinkSansRegularOptions;
 
+    float shortTermReadoutLufs = -300.0f;
+    float integratedReadoutLufs = -300.0f;
+    float truePeakReadoutDb = -100.0f;
+    int loudnessResetHoldTicks = 0;
+    // Input L, input R, output L, output R.
+    std::array<float, 4> levelMeterDisplayDb { -300.0f, -300.0f, -300.0f, -300.0f };
+    std::array<float, 4> levelMeterTargetDb { -100.0f, -100.0f, -100.0f, -100.0f };
+    int levelMeterSilentTicks = 0;
+    std::array<float, 4> levelMeterPendingDb { -300.0f, -300.0f, -300.0f, -300.0f };
+    double levelMeterHoldMs = 0.0;
+    int matchGainFastFallTicks = 0;
+    bool matchGainWasOn = false;
+
+    juce::Label presetsLabel;
+    juce::Label presetNameLabel;
+    juce::Label presetAuthorLabel;
+    PresetNavButton prevPresetButton { "<" };
+    PresetNavButton nextPresetButton { ">" };
+    InvisibleHitAreaButton presetNameHitArea;
+
+    std::unique_ptr<PresetWindow> presetWindow;
+    bool presetModified = false;
     std::atomic<bool> isShuttingDown { false };
     // Holds the link's two re-entrancy guards.
     OneToOneLink oneToOneLink { parameters };
     PresetNavigator presetNavigator { processor };
-    bool presetModified = false;
-    bool startHereShown = false;
-    bool startHereDismissed = false;
-    bool startHereFadingIn = false;
-    bool startHereFadingOut = false;
-    float startHereAlpha = 0.0f;
     bool unitBaseAltShown = false;
+    int themeDeferredPaintCount = 0;
 
     juce::Image windowBackgroundImage, unitBaseImage, unitBaseAltImage, limiterCaptionImage, releaseCaptionImage,
         leftArrowImage, rightArrowImage, grMeterCaptionImage, grMeterTrackImage, grMeterTrackAltImage, logoImage,
         logoBypassedImage, logoAltImage, logoBypassedAltImage, submarkImage, inputFaderPointerImage,
         outputFaderPointerImage, suggestAStartIconImage;
 
+    SettingsIconButton settingsButton;
+    std::unique_ptr<settingsComponent> settingsPanel;
+    TooltipsToggleButton tooltipsButton;
+    UnitColorSwitchIconButton presetMenuButton;
+    BypassIconButton bypassButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    BypassOverlayComponent bypassOverlay;
+    InvisibleHitAreaButton versionHitArea;
+    SubmarkPopUpOverlayComponent versionPopUp;
+    juce::Label updateStatusLabel;
+    juce::Label abLabelA;
+    juce::Label abSeparatorLabel;
+    juce::Label abLabelB;
+    juce::Label uiScaleLabel;
+    // Invisible: its area reports hover through the readouts' hover areas.
+    Widgets::ToggleButton loudnessResetButton;
+    TooltipManager tooltipManager;
+    std::array<TooltipOverlayComponent, numTooltipOverlays> tooltipOverlays;
+
     juce::Array<float> trackedParameterValues;
+    bool hideDriveLevel = false;
+    bool startHereShown = false;
+    bool startHereDismissed = false;
+    bool startHereFadingIn = false;
+    bool startHereFadingOut = false;
+    float startHereAlpha = 0.0f;
 
     double lastTickMs = 0.0;
     bool hostAppWasActive = true;
@@ -212,12 +305,39 @@ private:
     void configureStartHereLabel();
     void configureToggle (Widgets::ToggleButton& toggle, const juce::String& text, const juce::String& tooltipKey);
     void configureOneToOneToggle();
+    void copyIconImages();
+    void configureABLabels();
+    void configurePresetHeader();
+    void configureSettingsPanel();
+    void installSettingsCallbacks();
+    void alignWithSettingsPanel();
+    void setGlimmetAnimationStopped (bool stopped);
+    void applyHideDriveLevel (bool hide);
+    void configureIconButtons();
+    void configureBypassVeil();
+    void endBypassFromVeil();
+    void syncBypassVeil();
+    void configureVersionArea();
+    void configureStatusLabels();
+    void configureLoudnessResetButton();
+    void configureTooltipLayer();
+    void configureHoverAreas();
+    void setUpCaptionLabel (juce::Label& label, const juce::String& text, const juce::Font& font,
+                            juce::Justification justification, juce::Colour colour);
     void discardStaleMeterPeaks();
     void syncSoftSatTypeButtons();
     bool isOneToOneClickedByUser() const;
     void stepRelease (bool up);
     void clearTruePeakReadout();
     void openUpdateDownloadLink();
+    void showVersionPopUp();
+    void toggleSettingsPanel();
+    void applyTooltipsSwitch();
+    void showBypassVeil (bool bypassed);
+    void resetLoudnessReadouts();
+    void togglePresetWindow();
+    // The clicks behind the hover areas over the preset arrows, the assistant label, the logo and A/B.
+    void installHoverClickActions();
     void selectSoftSatType (int index);
     void chooseSoftSatType (SoftSatModeButton& clicked, int index);
     void dismissStartHere();
