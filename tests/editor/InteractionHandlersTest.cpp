@@ -341,3 +341,112 @@ TEST_F (Handlers, StateChangesClearTheModifiedMarkAndShowSectionBypassLooks)
     EXPECT_TRUE (m.presetModified) << "changes inside parameter nodes are not the state's";
     child.removeProperty ("presetName", nullptr);
 }
+
+TEST_F (Handlers, VersionAreaShowsThePopUpWithTheVersionInFront)
+{
+    auto& m = main();
+    ASSERT_FALSE (m.versionPopUp.isVisible());
+    click (m.versionHitArea);
+    EXPECT_TRUE (m.versionPopUp.isVisible());
+    EXPECT_EQ (m.versionPopUp.firstLine, "Version " + processor->pluginVersion);
+    EXPECT_EQ (m.getIndexOfChildComponent (&m.versionPopUp), m.getNumChildComponents() - 1);
+
+    bool clickThrough = true, childrenThrough = true;
+    m.versionPopUp.getInterceptsMouseClicks (clickThrough, childrenThrough);
+    EXPECT_TRUE (clickThrough);
+}
+
+TEST_F (Handlers, SettingsIconShowsAndHidesThePanelWithTheIconsStateFollowing)
+{
+    auto& m = main();
+    ASSERT_NE (m.settingsPanel, nullptr);
+    ASSERT_FALSE (m.settingsPanel->isVisible());
+    for (const bool shown : { true, false, true })
+    {
+        click (m.settingsButton);
+        EXPECT_EQ (m.settingsPanel->isVisible(), shown);
+        EXPECT_EQ (m.settingsButton.getToggleState(), shown);
+    }
+}
+
+TEST_F (Handlers, TooltipsOffHidesTheShownTooltipAtOnceAndStoresTheSwitch)
+{
+    auto& m = main();
+    auto& settings = *processor->analytics.getSettings();
+    m.tooltipsButton.setToggleState (true, juce::dontSendNotification);
+    m.tooltipManager.showTooltip ("threshold", 0);
+    ASSERT_TRUE (m.tooltipManager.shown);
+
+    m.tooltipsButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (m.tooltipManager.shown && ! m.tooltipManager.fadingOut) << "no tooltip stays up";
+    EXPECT_EQ (settings.getValue (SettingsKeys::tooltipsEnabled), "false");
+    EXPECT_FALSE (settings.needsToBeSaved());
+
+    m.tooltipsButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (settings.getValue (SettingsKeys::tooltipsEnabled), "true");
+}
+
+TEST_F (Handlers, BypassIconShowsTheVeilInFrontOfEverythingButTheTooltipLayer)
+{
+    auto& m = main();
+    GestureRecorder gestures (*processor);
+    m.bypassButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (m.bypassOverlay.isVisible());
+    bool self = false, children = false;
+    m.bypassOverlay.getInterceptsMouseClicks (self, children);
+    EXPECT_TRUE (self && children);
+    const int last = m.getNumChildComponents() - 1;
+    EXPECT_EQ (m.getIndexOfChildComponent (&m.tooltipManager), last);
+    EXPECT_EQ (m.getIndexOfChildComponent (&m.bypassOverlay), last - 1);
+    EXPECT_EQ (gestures.kindsFor ("globalBypassed"), "begin value end");
+
+    m.bypassButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (m.bypassOverlay.isVisible());
+    m.bypassOverlay.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children);
+    dispatchMessages(); // the posted hover refresh runs and finds the window
+}
+
+TEST_F (Handlers, LoudnessClickEmptiesTheReadoutsForTenTicksAndRestartsTheMeters)
+{
+    auto& m = main();
+    m.shortTermReadoutLufs = -14.0f;
+    m.integratedReadoutLufs = -15.0f;
+    m.truePeakReadoutDb = -1.0f;
+    processor->truePeakMaxDb = -1.0f;
+    click (m.loudnessResetButton);
+    EXPECT_EQ (m.shortTermReadoutLufs, -300.0f);
+    EXPECT_EQ (m.integratedReadoutLufs, -300.0f);
+    EXPECT_EQ (m.truePeakReadoutDb, -100.0f);
+    EXPECT_EQ (m.loudnessResetHoldTicks, 10);
+    EXPECT_TRUE (processor->outputLoudnessMeter.resetRequested.load());
+    EXPECT_EQ (processor->truePeakMaxDb.load(), -100.0f);
+}
+
+TEST_F (Handlers, HoverAreasOverTheLogoAndTheLettersSwitchThemeAndSide)
+{
+    auto& m = main();
+    const auto pressAndRelease = [] (TooltipOverlayComponent& area, juce::ModifierKeys mods) {
+        area.setBounds (0, 0, 40, 20);
+        area.mouseDown (MouseEventBuilder (area).at (5, 5).withModifiers (mods).build());
+        area.mouseUp (MouseEventBuilder (area).at (5, 5).build());
+    };
+    const bool theme = m.isUnitBaseAltActive();
+    pressAndRelease (m.tooltipOverlays[MainComponentOstrel::logoOverlay], {});
+    EXPECT_NE (m.isUnitBaseAltActive(), theme);
+
+    setPlain ("release", 4.0f);
+    pressAndRelease (m.tooltipOverlays[MainComponentOstrel::abSwitchOverlay], {});
+    EXPECT_EQ (processor->abCurrentSlot.load(), 0);
+    setPlain ("release", 6.0f);
+    pressAndRelease (m.tooltipOverlays[MainComponentOstrel::abSwitchOverlay], ctrl);
+    EXPECT_EQ (processor->abCurrentSlot.load(), 1);
+    EXPECT_NEAR (plain ("release"), 6.0f, 1e-5f) << "Ctrl copies the side left";
+    const auto letterA = m.abLabelA.getFont().getTypefacePtr();
+    pressAndRelease (m.tooltipOverlays[MainComponentOstrel::abSwitchOverlay], {});
+    EXPECT_NEAR (plain ("release"), 6.0f, 1e-5f);
+    EXPECT_NE (m.abLabelA.getFont().getTypefacePtr(), letterA) << "the letters show the side now active";
+
+    pressAndRelease (m.tooltipOverlays[MainComponentOstrel::suggestAStartOverlay], {});
+    EXPECT_TRUE (m.assistantPanel.isVisible());
+}
