@@ -4,11 +4,20 @@
 #include "presets/PresetTestEnvironment.h"
 #include "presets/PresetTestSupport.h"
 #include "support/GestureRecorder.h"
+#include "support/MouseEventBuilder.h"
+
+#include <sys/stat.h>
 
 // The main window's preset header: previous and next through every preset, the name and author shown,
 // and the "*" of a changed preset.
 namespace
 {
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
 class PresetHeader : public ::testing::Test, public OpenedEditor
 {
 protected:
@@ -117,4 +126,83 @@ TEST_F (PresetHeader, TheBrowsersReportClearsTheMarkAndStoresTheValuesAfterTheLo
     EXPECT_EQ (main().trackedParameterValues, main().currentTrackedPresetParameterValues());
     EXPECT_EQ (main().trackedParameterValues.size(), 19);
     EXPECT_EQ (main().trackedParameterValues.getLast(), 0.0f) << "limiterDevMode names no parameter";
+}
+
+TEST_F (PresetHeader, TheHeaderShowsNameAuthorAndTheMarkOfATrackedChange)
+{
+    const auto a = environment.makeFactoryCategory ("A");
+    const auto x = writePreset (a, "x", "Ann");
+    const auto y = writePreset (a, "y", "");
+    auto& m = main();
+    const auto header = [&m] { return m.presetNameLabel.getText() + " | " + m.presetAuthorLabel.getText(); };
+
+    EXPECT_EQ (header(), "Fresh Start | ") << "a state without a name";
+    makeCurrent (x);
+    EXPECT_EQ (header(), "x | By Ann");
+
+    click (m.releaseUpButton);
+    EXPECT_EQ (header(), "x* | By Ann");
+
+    click (m.nextPresetButton);
+    EXPECT_EQ (header(), "y | ") << "no author shows no \"By \"";
+    click (m.nextPresetButton);
+    EXPECT_EQ (header(), "x | By Ann") << "wrapped, the mark cleared";
+    click (m.prevPresetButton);
+    EXPECT_EQ (header(), "y | ");
+
+    processor->apvts.state.setProperty ("presetName", "", nullptr);
+    m.presetModified = true;
+    m.updatePresetNameDisplay();
+    EXPECT_EQ (header(), " | ") << "an empty name takes no mark";
+}
+
+TEST_F (PresetHeader, TheHoverAreasOverTheArrowsStepWithoutTooltips)
+{
+    const auto a = environment.makeFactoryCategory ("A");
+    const auto x = writePreset (a, "x");
+    const auto y = writePreset (a, "y");
+    const auto z = writePreset (a, "z");
+    makeCurrent (y);
+
+    const auto pressAndRelease = [] (TooltipOverlayComponent& area) {
+        area.setBounds (0, 0, 20, 20);
+        area.mouseDown (MouseEventBuilder (area).at (5, 5).build());
+        area.mouseUp (MouseEventBuilder (area).at (5, 5).build());
+    };
+    auto& areas = main().tooltipOverlays;
+    pressAndRelease (areas[MainComponentOstrel::nextPresetOverlay]);
+    expectLoaded (z);
+    pressAndRelease (areas[MainComponentOstrel::prevPresetOverlay]);
+    pressAndRelease (areas[MainComponentOstrel::prevPresetOverlay]);
+    expectLoaded (x);
+    EXPECT_TRUE (areas[MainComponentOstrel::nextPresetOverlay].tooltipKey.isEmpty());
+    EXPECT_FALSE (static_cast<bool> (areas[MainComponentOstrel::nextPresetOverlay].onHover));
+}
+
+TEST_F (PresetHeader, AHostilePresetPathGivesNoAuthorAndNoHang)
+{
+    const auto a = environment.makeFactoryCategory ("A");
+    writePreset (a, "x", "Ann");
+    const auto outside = environment.rootFolder().getChildFile ("elsewhere/x.xml");
+    outside.getParentDirectory().createDirectory();
+    outside.replaceWithText (a.getChildFile ("x.xml").loadFileAsString().replace ("Ann", "Mallory"));
+    const auto fifo = a.getChildFile ("fifo.xml");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const std::pair<const char*, juce::String> cases[] {
+        { "x", outside.getFullPathName() }, { "fifo", fifo.getFullPathName() }, { "zero", "/dev/zero" },
+        { "A", a.getFullPathName() },       { "x", "../../x.xml" },
+    };
+    for (const auto& [name, path] : cases)
+    {
+        SCOPED_TRACE (path);
+        processor->apvts.state.setProperty ("presetName", name, nullptr);
+        processor->apvts.state.setProperty ("presetFullPath", path, nullptr);
+        main().updatePresetNameDisplay();
+        EXPECT_NE (main().presetAuthorLabel.getText(), "By Mallory");
+        if (juce::String (name) != "x")
+            EXPECT_EQ (main().presetAuthorLabel.getText(), "");
+        else
+            EXPECT_EQ (main().presetAuthorLabel.getText(), "By Ann") << "found by name in the list instead";
+    }
 }
