@@ -85,6 +85,7 @@ public:
     ~MainComponentOstrel() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
     void timerCallback() override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
@@ -119,6 +120,14 @@ public:
 
     void updatePresetNameDisplay();
     void cacheTrackedPresetParameterValues();
+
+    // Where the unit-base picture is drawn and beside which the level meters stand.
+    juce::Rectangle<int> getUnitBaseBounds() const;
+    // The logo's area; empty without any logo picture.
+    juce::Rectangle<int> getLogoRepaintBounds() const;
+    // A visible settings or assistant panel back in front of everything, with keyboard focus:
+    // whoever reorders the children calls this last.
+    void keepOpenPanelsInFront();
 
     // A section's bypass, flipped in one gesture, with its knob's lights (and for soft saturation
     // the A/B/C buttons) showing the new state.
@@ -322,6 +331,23 @@ private:
     void configureLoudnessResetButton();
     void configureTooltipLayer();
     void configureHoverAreas();
+    void layoutSignalPathRow (float s);
+    void layoutKnobsAndSoftSatSelector (float s);
+    void layoutSoftSatSelector (float s);
+    void layoutHeaderRow (float s);
+    void layoutHeaderStrips (float s);
+    void layoutFooterRow (float s);
+    void layoutPresetHeader (float s);
+    void layoutSettingsPanel (float s);
+    void layoutHoverAreas (float s);
+    void applyStackingOrder();
+    void layoutDeveloperToggleAndTooltipLayer (float s);
+    void bringFocusedLayersToFront();
+    void applyKnobLayout (KnobOstrel& knob, juce::Rectangle<int> bounds, const juce::String& caption,
+                          const juce::String& bypassParameterId, float s);
+    std::optional<bool> sectionBypassed (const juce::String& bypassParameterId) const;
+    // A header icon's size from its processor picture, at least 1 pixel a side; R(18) square without one.
+    juce::Rectangle<int> headerIconSize (int slot, float s) const;
     void setUpCaptionLabel (juce::Label& label, const juce::String& text, const juce::Font& font,
                             juce::Justification justification, juce::Colour colour);
     void discardStaleMeterPeaks();

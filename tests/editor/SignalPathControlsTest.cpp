@@ -362,7 +362,7 @@ TEST_F (SignalPathControls, FieldsDisplaysAndChoosersAreSetUpForTheWindow)
         EXPECT_EQ (m.modeSelection.images[(size_t) i], processor->uiImages[21 + i]) << i;
 
     EXPECT_FALSE (m.assistantPanel.isVisible());
-    EXPECT_EQ (m.assistantPanel.getBounds(), juce::Rectangle<int> (0, 0, 830, 500));
+    EXPECT_EQ (m.assistantPanel.getBounds(), m.getLocalBounds()) << "the layout spreads it over the window";
 }
 
 TEST_F (SignalPathControls, EveryControlCarriesItsTooltipKey)

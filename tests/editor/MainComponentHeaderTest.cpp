@@ -30,7 +30,7 @@ int whiteInkOfTooltipsIcon (TooltipsToggleButton& icon)
 }
 } // namespace
 
-class MainWindowHeader : public ::testing::Test, public OpenedEditor
+class MainComponentHeader : public ::testing::Test, public OpenedEditor
 {
 protected:
     SettingsStore& settings() { return *processor->analytics.getSettings(); }
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F (MainWindowHeader, TooltipsIconStartsOnOnlyForTheExactWordTrue)
+TEST_F (MainComponentHeader, TooltipsIconStartsOnOnlyForTheExactWordTrue)
 {
     struct Case
     {
@@ -63,7 +63,7 @@ TEST_F (MainWindowHeader, TooltipsIconStartsOnOnlyForTheExactWordTrue)
     EXPECT_TRUE (MainComponentOstrel::tooltipsEnabledForSetting (nullptr)) << "no settings file";
 }
 
-TEST_F (MainWindowHeader, TooltipsIconIsLitWhileTooltipsAreOn)
+TEST_F (MainComponentHeader, TooltipsIconIsLitWhileTooltipsAreOn)
 {
     open();
     auto& icon = main().tooltipsButton;
@@ -75,7 +75,7 @@ TEST_F (MainWindowHeader, TooltipsIconIsLitWhileTooltipsAreOn)
     EXPECT_EQ (unlitInk, 0);
 }
 
-TEST_F (MainWindowHeader, OpeningWhileBypassedShowsTheVeilAndOneClickOnItEndsBypassInOneGesture)
+TEST_F (MainComponentHeader, OpeningWhileBypassedShowsTheVeilAndOneClickOnItEndsBypassInOneGesture)
 {
     hostSets ("globalBypassed", 1.0f);
     open();
@@ -101,7 +101,7 @@ TEST_F (MainWindowHeader, OpeningWhileBypassedShowsTheVeilAndOneClickOnItEndsByp
     EXPECT_FALSE (interceptsSelf || interceptsChildren);
 }
 
-TEST_F (MainWindowHeader, OpeningUnbypassedLeavesTheVeilHiddenAndClickThrough)
+TEST_F (MainComponentHeader, OpeningUnbypassedLeavesTheVeilHiddenAndClickThrough)
 {
     open();
     bool interceptsSelf = true, interceptsChildren = true;
@@ -110,7 +110,7 @@ TEST_F (MainWindowHeader, OpeningUnbypassedLeavesTheVeilHiddenAndClickThrough)
     EXPECT_FALSE (interceptsSelf || interceptsChildren);
 }
 
-TEST_F (MainWindowHeader, HideDriveLevelStoredOnHidesItsHoverAreaFromTheStartAndTheOptionShowsItAgain)
+TEST_F (MainComponentHeader, HideDriveLevelStoredOnHidesItsHoverAreaFromTheStartAndTheOptionShowsItAgain)
 {
     reopenWithSetting (SettingsKeys::hideDriveLevelOn, "true");
     EXPECT_TRUE (main().hideDriveLevel);
@@ -126,7 +126,7 @@ TEST_F (MainWindowHeader, HideDriveLevelStoredOnHidesItsHoverAreaFromTheStartAnd
     EXPECT_TRUE (main().tooltipOverlays[MainComponentOstrel::driveMeterOverlay].isVisible());
 }
 
-TEST_F (MainWindowHeader, CloseButtonHidesThePanelAndTurnsTheSettingsIconOffWithoutAClick)
+TEST_F (MainComponentHeader, CloseButtonHidesThePanelAndTurnsTheSettingsIconOffWithoutAClick)
 {
     open();
     auto& panel = *main().settingsPanel;
@@ -144,7 +144,7 @@ TEST_F (MainWindowHeader, CloseButtonHidesThePanelAndTurnsTheSettingsIconOffWith
     EXPECT_EQ (windowHears.clicks, 0);
 }
 
-TEST_F (MainWindowHeader, SettingsPanelOptionsReachTheProcessorAndTheEmblem)
+TEST_F (MainComponentHeader, SettingsPanelOptionsReachTheProcessorAndTheEmblem)
 {
     processor->maxOversamplingOffline.store (true);
     reopenWithSetting (SettingsKeys::slowDownLightsOn, "true");
@@ -161,7 +161,7 @@ TEST_F (MainWindowHeader, SettingsPanelOptionsReachTheProcessorAndTheEmblem)
     EXPECT_TRUE (main().gainReductionGlimmet.animationStopped);
 }
 
-TEST_F (MainWindowHeader, AVeilRefreshPostedByAWindowThatIsGoneDoesNothing)
+TEST_F (MainComponentHeader, AVeilRefreshPostedByAWindowThatIsGoneDoesNothing)
 {
     hostSets ("globalBypassed", 1.0f);
     open();
