@@ -232,7 +232,7 @@ void MainComponentOstrel::configureModeSelection()
     addAndMakeVisible (modeSelection);
     for (int i = 0; i < ModeSelectionComponent::numImages; ++i)
         modeSelection.images[(size_t) i] = processor.uiImages[ModeSelectionComponent::firstImageSlot + i];
-    // onModeChanged marks the preset as modified; it is installed with the preset header.
+    modeSelection.onModeChanged = [this] { markPresetModified(); };
 }
 
 void MainComponentOstrel::configureGainReductionDisplays()
@@ -1369,8 +1369,7 @@ void MainComponentOstrel::stepRelease (bool up)
     const auto release = (float) releaseField.slider.getValue();
     // Written as a gesture of its own: the slider's attachment would send a value set from code outside any.
     FooterSteps::writeRelease (parameters, up ? FooterSteps::releaseUp (release) : FooterSteps::releaseDown (release));
-    presetModified = true;
-    updatePresetNameDisplay();
+    markPresetModified();
 }
 
 // The hidden chooser's attachment writes the type as a gesture of its own, and its change handler
@@ -1601,6 +1600,12 @@ void MainComponentOstrel::presetLoadedByNavigation (const std::optional<juce::Fi
     presetChanged();
     if (presetWindow != nullptr && presetWindow->isVisible())
         presetWindow->presetManagerComponent->syncPresetSelection();
+}
+
+void MainComponentOstrel::markPresetModified()
+{
+    presetModified = true;
+    updatePresetNameDisplay();
 }
 
 void MainComponentOstrel::presetChanged()

@@ -159,6 +159,8 @@ public:
     void navigateToPrevPreset();
     // The browser's report that a preset was loaded, saved, renamed or deleted.
     void presetChanged();
+    // "*" after the name: a tracked parameter changed since the preset was loaded.
+    void markPresetModified();
 
     VorlaneAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;

@@ -150,6 +150,9 @@ TEST_F (PresetHeader, TheHeaderShowsNameAuthorAndTheMarkOfATrackedChange)
     click (m.prevPresetButton);
     EXPECT_EQ (header(), "y | ");
 
+    click (m.modeSelection.buttons[ModeSelectionComponent::nextButton]);
+    EXPECT_EQ (header(), "y* | ") << "a mode click marks the preset";
+
     processor->apvts.state.setProperty ("presetName", "", nullptr);
     m.presetModified = true;
     m.updatePresetNameDisplay();
