@@ -683,6 +683,85 @@ void MainComponentOstrel::configureHoverAreas()
         addAndMakeVisible (area);
     }
     tooltipOverlays[driveMeterOverlay].setVisible (! hideDriveLevel);
+    installHoverCallbacks();
+    installHoverAreaClickRoutes();
+}
+
+void MainComponentOstrel::installHoverCallbacks()
+{
+    const HoverCallback hover = [this] (bool entered, const juce::String& key, int) { routeHover (entered, key); };
+    bypassButton.onHover = hover;
+    inputFader.onHover = hover;
+    outputFader.onHover = hover;
+    releaseField.onHover = hover;
+    stereoLinkField.onHover = hover;
+    for (auto* knob : { &balanceKnob, &softSatKnob, &weightKnob, &widthKnob })
+        knob->onHover = hover;
+    modeSelection.onHover = hover;
+    for (auto* toggle : { &matchGainButton, &truePeakAwareButton, &limiterDevButton, (Widgets::ToggleButton*) &oneToOneButton,
+                          (Widgets::ToggleButton*) &settingsButton })
+        toggle->onHover = hover;
+    oversamplingComboBox.onHover = hover;
+    ditherComboBox.onHover = hover;
+    tooltipsButton.onHover = hover;
+    presetMenuButton.onHover = hover;
+    gainReductionMeter.onHover = hover;
+    gainReductionGlimmet.onHover = hover;
+    sizeComboBox.onHover = hover;
+    for (int k = 0; k < numTooltipOverlays; ++k)
+        if (k != prevPresetOverlay && k != nextPresetOverlay)
+            tooltipOverlays[(size_t) k].onHover = hover;
+}
+
+// The logo's theme switch and the A/B switch are installed with the interaction handlers.
+void MainComponentOstrel::installHoverAreaClickRoutes()
+{
+    for (const int k : { shortTermOverlay, integratedOverlay, truePeakOverlay, loudnessTextBoxOverlay })
+        tooltipOverlays[(size_t) k].target = &loudnessResetButton;
+    tooltipOverlays[presetSelectorOverlay].target = &presetNameHitArea;
+    tooltipOverlays[prevPresetOverlay].onClick = [this] { navigateToPrevPreset(); };
+    tooltipOverlays[nextPresetOverlay].onClick = [this] { navigateToNextPreset(); };
+    tooltipOverlays[versionAreaOverlay].onClick = [this] { versionHitArea.triggerClick(); };
+    tooltipOverlays[suggestAStartOverlay].onClick = [this] { openAssistantPanel(); };
+    auto& softSatArea = tooltipOverlays[softSatTypeOverlay];
+    softSatArea.targetResolver = [this] (int x, int y) { return softSatButtonAt ({ x, y }); };
+    tooltipOverlays[glimmetOverlay].target = &modeSelection;
+    tooltipOverlays[bypassOverlayStrip].target = &bypassButton;
+    tooltipOverlays[settingsMenuOverlay].target = &settingsButton;
+    tooltipOverlays[tooltipsOverlay].target = &tooltipsButton;
+    tooltipOverlays[presetMenuIconOverlay].target = &presetMenuButton;
+    tooltipOverlays[oversamplingOverlay].target = &oversamplingComboBox;
+    tooltipOverlays[ditherOverlay].target = &ditherComboBox;
+}
+
+void MainComponentOstrel::routeHover (bool entered, const juce::String& tooltipKey)
+{
+    if (! entered)
+        tooltipManager.hideToolTip (tooltipKey);
+    else if (tooltipsButton.getToggleState())
+        tooltipManager.showTooltip (tooltipKey, 0);
+}
+
+juce::Component* MainComponentOstrel::softSatButtonAt (juce::Point<int> pointInArea)
+{
+    const auto p = pointInArea + tooltipOverlays[softSatTypeOverlay].getPosition();
+    for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton, &softSatPrevButton, &softSatNextButton })
+        if (button->getBounds().contains (p))
+            return button;
+    return nullptr;
+}
+
+void MainComponentOstrel::openAssistantPanel()
+{
+    if (assistantPanel.isVisible())
+        return;
+    assistantPanel.dots.clear();
+    assistantPanel.justOpened = true;
+    assistantPanel.tickCount = 0;
+    processor.assistant.resetForReopen();
+    assistantPanel.repaint();
+    assistantPanel.setVisible (true);
+    assistantPanel.toFront (true);
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
@@ -1344,6 +1423,9 @@ void MainComponentOstrel::togglePresetWindow()
     }
     if (presetWindow == nullptr)
     {
+        // With no display (a headless run) a desktop window has nowhere to be centred.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return;
         presetWindow = std::make_unique<PresetWindow> (processor, editor.scale);
         presetWindow->presetManagerComponent->onPresetChanged = [this] {
             if (! isShuttingDown.load())
@@ -1421,19 +1503,6 @@ void MainComponentOstrel::openUpdateDownloadLink()
         juce::Logger::writeToLog ("Update available but no download URL provided");
     else if (checker.openDownloadLink())
         juce::Logger::writeToLog ("Opening download URL: " + address);
-}
-
-void MainComponentOstrel::openAssistantPanel()
-{
-    if (assistantPanel.isVisible())
-        return;
-    assistantPanel.dots.clear();
-    assistantPanel.justOpened = true;
-    assistantPanel.tickCount = 0;
-    processor.assistant.resetForReopen();
-    assistantPanel.repaint();
-    assistantPanel.setVisible (true);
-    assistantPanel.toFront (true);
 }
 
 void MainComponentOstrel::syncOutputToThreshold()
@@ -1541,9 +1610,6 @@ void MainComponentOstrel::switchABSide (const juce::MouseEvent& event)
 
 void MainComponentOstrel::installHoverClickActions()
 {
-    tooltipOverlays[prevPresetOverlay].onClick = [this] { navigateToPrevPreset(); };
-    tooltipOverlays[nextPresetOverlay].onClick = [this] { navigateToNextPreset(); };
-    tooltipOverlays[suggestAStartOverlay].onClick = [this] { openAssistantPanel(); };
     tooltipOverlays[logoOverlay].onClick = [this] { switchUnitTheme(); };
     tooltipOverlays[abSwitchOverlay].onMouseDown = [this] (const juce::MouseEvent& event) { switchABSide (event); };
 }

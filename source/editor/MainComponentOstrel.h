@@ -120,6 +120,16 @@ public:
 
     void updatePresetNameDisplay();
     void cacheTrackedPresetParameterValues();
+    void navigateToPrevPreset();
+    void navigateToNextPreset();
+
+    // Every hover report of the window: shown only while the tooltips icon is on; a leave always
+    // lets a showing tooltip fade.
+    void routeHover (bool entered, const juce::String& tooltipKey);
+    // The Suggest A Start panel's opening; nothing while it is open.
+    void openAssistantPanel();
+    // The soft-saturation selector's button under a point of its hover area, or none.
+    juce::Component* softSatButtonAt (juce::Point<int> pointInArea);
 
     // Where the unit-base picture is drawn and beside which the level meters stand.
     juce::Rectangle<int> getUnitBaseBounds() const;
@@ -136,8 +146,6 @@ public:
     // Interaction handlers.
     // The 1:1 link's threshold-to-output direction: output = -threshold while 1:1 is on.
     void syncOutputToThreshold();
-    // The "Suggest A Start" click: opens the assistant panel afresh unless it is showing.
-    void openAssistantPanel();
     // The logo click.
     void switchUnitTheme();
     // The press on the A/B letters; with Ctrl the side being entered becomes a copy of the one left.
@@ -155,8 +163,6 @@ public:
     juce::Array<float> currentTrackedPresetParameterValues() const;
     static juce::Array<juce::File> getAllPresetsInOrder();
     int findCurrentPresetIndex (const juce::Array<juce::File>& presets) const;
-    void navigateToNextPreset();
-    void navigateToPrevPreset();
     // The browser's report that a preset was loaded, saved, renamed or deleted.
     void presetChanged();
     // "*" after the name: a tracked parameter changed since the preset was loaded.
@@ -333,6 +339,8 @@ private:
     void configureLoudnessResetButton();
     void configureTooltipLayer();
     void configureHoverAreas();
+    void installHoverCallbacks();
+    void installHoverAreaClickRoutes();
     void layoutSignalPathRow (float s);
     void layoutKnobsAndSoftSatSelector (float s);
     void layoutSoftSatSelector (float s);
@@ -364,7 +372,7 @@ private:
     void showBypassVeil (bool bypassed);
     void resetLoudnessReadouts();
     void togglePresetWindow();
-    // The clicks behind the hover areas over the preset arrows, the assistant label, the logo and A/B.
+    // The clicks behind the hover areas over the logo and the A/B letters.
     void installHoverClickActions();
     void selectSoftSatType (int index);
     void chooseSoftSatType (SoftSatModeButton& clicked, int index);
