@@ -3,6 +3,7 @@
 #include "editor/FooterSteps.h"
 #include "editor/LoudnessReadouts.h"
 #include "editor/MainWindowLayout.h"
+#include "editor/MeterScales.h"
 #include "editor/ParameterGesture.h"
 #include "editor/PluginEditor.h"
 #include "editor/UnitTheme.h"
@@ -83,7 +84,7 @@ MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
     tooltipManager.setVisible (true);
     discardStaleMeterPeaks();
     cacheTrackedPresetParameterValues();
-    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    meterBallistics = MeterBallistics (readTickClockMs());
     hostAppWasActive = true; // a Linux host is always taken as the active application
     startTimer (timerIntervalMs);
 }
@@ -1310,13 +1311,6 @@ void MainComponentOstrel::mouseEnter (const juce::MouseEvent&)
     setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
-void MainComponentOstrel::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff16181c));
-}
-
-void MainComponentOstrel::timerCallback() {}
-
 // Interaction handlers.
 
 void MainComponentOstrel::buttonClicked (juce::Button* button)
@@ -1406,10 +1400,7 @@ void MainComponentOstrel::showBypassVeil (bool bypassed)
 void MainComponentOstrel::resetLoudnessReadouts()
 {
     processor.resetReadouts();
-    shortTermReadoutLufs = LoudnessReadouts::noLoudnessLufs;
-    integratedReadoutLufs = LoudnessReadouts::noLoudnessLufs;
-    truePeakReadoutDb = LoudnessReadouts::noTruePeakDb;
-    loudnessResetHoldTicks = LoudnessReadouts::resetHoldTicks;
+    loudnessReadouts.reset();
     repaint();
 }
 
@@ -1472,7 +1463,7 @@ void MainComponentOstrel::clearTruePeakReadout()
 {
     processor.truePeakMaxLinear.store (0.0f);
     processor.truePeakMaxDb.store (LoudnessReadouts::noTruePeakDb);
-    truePeakReadoutDb = LoudnessReadouts::noTruePeakDb;
+    loudnessReadouts.clearTruePeak();
     repaint();
 }
 
@@ -1575,30 +1566,15 @@ void MainComponentOstrel::valueTreePropertyChanged (juce::ValueTree& tree, const
         presetChanged();
         return;
     }
-    if (auto* parameter = parameters.getParameter (property.toString()))
-        showSectionDisengaged (property.toString(), parameter->getValue() > 0.5f);
-}
-
-void MainComponentOstrel::showSectionDisengaged (const juce::String& bypassParameterId, bool disengaged)
-{
-    if (bypassParameterId == "balanceBypassed")
-        balanceKnob.setLightsDisengaged (disengaged);
-    else if (bypassParameterId == "weightBypassed")
-        weightKnob.setLightsDisengaged (disengaged);
-    else if (bypassParameterId == "widthBypassed")
-        widthKnob.setLightsDisengaged (disengaged);
-    else if (bypassParameterId == "softSatBypassed")
-    {
-        softSatKnob.setLightsDisengaged (disengaged);
-        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
-            setDisengagedLook (*button, disengaged);
-    }
+    // The sections' bypass looks, as the refresh tick shows them.
+    if (parameters.getParameter (property.toString()) != nullptr)
+        showDisengagedLooks();
 }
 
 void MainComponentOstrel::switchUnitTheme()
 {
     UnitTheme::switchTheme (processor);
-    tickWarmupCount = 0;
+    meterBallistics.restartWarmup();
     repaint();
 }
 
@@ -1679,4 +1655,465 @@ void MainComponentOstrel::presetChanged()
     presetModified = false;
     cacheTrackedPresetParameterValues();
     updatePresetNameDisplay();
+}
+
+namespace
+{
+const juce::Colour meterTrackColour (0xff181818);
+const juce::Colour levelBarBottomColour (0xff5b69c9);
+const juce::Colour levelBarTopColour (0xff8c9beb);
+const juce::Colour bypassedBarBottomColour (0xff606060);
+const juce::Colour bypassedBarTopColour (0xff9e9e9e);
+const juce::Colour versionTextColour (0xffe6e6e6);
+const juce::Colour driveCaptionBypassedColour (0xff808080);
+const juce::Colour updateStatusColour (0xffe6e6e6);
+// A partial paint must leave no more than this many pixels uncovered at any edge to count as whole.
+constexpr int wholeWindowEdgeSlack = 4;
+constexpr int maxDeferredThemePaints = 8;
+constexpr float startHereShownAlpha = 0.9f;
+constexpr float startHereFadeInStep = 0.0075f;
+
+// The whole image stretched into the area with high resampling quality; nothing for an empty image
+// or an area below one pixel.
+void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area,
+                    juce::Graphics::ResamplingQuality quality = juce::Graphics::highResamplingQuality)
+{
+    g.setImageResamplingQuality (quality);
+    Widgets::drawImageInto (g, image, area);
+}
+} // namespace
+
+bool MainComponentOstrel::isGloballyBypassed() const
+{
+    return VorlaneAudioProcessor::readRaw (processor.slots.globalBypassed, 0.0f) > 0.5f;
+}
+
+juce::Font MainComponentOstrel::fontAt (const juce::Font& face, float pointHeight, float kerning) const
+{
+    return face.withPointHeight (pointHeight * editor.scale).withExtraKerningFactor (kerning);
+}
+
+void MainComponentOstrel::paint (juce::Graphics& g)
+{
+    applyPendingTheme (g);
+    const bool bypassed = isGloballyBypassed();
+    paintUnitBase (g);
+    paintCaptionsAndReleaseControls (g);
+    paintGainReductionTrack (g);
+    paintLogoAndMarks (g);
+    paintVersionText (g);
+    paintLoudnessBlock (g, bypassed);
+    if (! hideDriveLevel)
+        paintDriveDisplay (g, bypassed);
+    paintLevelMeters (g, bypassed);
+    paintFaderPointers (g);
+}
+
+// A theme switch waits for a paint of the whole window, so no frame shows the unit in one theme
+// and the meters' tiles in the other; after eight partial paints it goes ahead anyway.
+void MainComponentOstrel::applyPendingTheme (juce::Graphics& g)
+{
+    const bool wanted = isUnitBaseAltActive();
+    if (wanted == unitBaseAltShown)
+    {
+        themeDeferredPaintCount = 0;
+        return;
+    }
+
+    const auto clip = g.getClipBounds();
+    const bool coversWindow = clip.getX() <= wholeWindowEdgeSlack && clip.getY() <= wholeWindowEdgeSlack
+                              && clip.getRight() >= juce::jmax (0, getWidth() - 2 * wholeWindowEdgeSlack) + wholeWindowEdgeSlack
+                              && clip.getBottom() >= juce::jmax (0, getHeight() - 2 * wholeWindowEdgeSlack) + wholeWindowEdgeSlack;
+    if (coversWindow)
+    {
+        applyShownTheme (wanted);
+        return;
+    }
+
+    if (themeDeferredPaintCount++ >= maxDeferredThemePaints)
+        applyShownTheme (wanted);
+    repaint (getLocalBounds());
+}
+
+void MainComponentOstrel::applyShownTheme (bool alternate)
+{
+    themeDeferredPaintCount = 0;
+    unitBaseAltShown = alternate;
+    applyKnobThemeAssets (alternate);
+    gainReductionMeter.unitBaseAlt = alternate;
+    gainReductionGlimmet.unitBaseAlt = alternate;
+}
+
+void MainComponentOstrel::drawQuarterImage (juce::Graphics& g, const juce::Image& image, float designX, float designY)
+{
+    if (! image.isValid())
+        return;
+    const float s = editor.scale;
+    drawStretched (g, image,
+                   { Widgets::R (designX, s), Widgets::R (designY, s), Widgets::quarterScaled (image.getWidth(), s),
+                     Widgets::quarterScaled (image.getHeight(), s) });
+}
+
+void MainComponentOstrel::paintUnitBase (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    drawStretched (g, windowBackgroundImage, getLocalBounds());
+
+    const auto& unitBase = unitBaseAltShown && unitBaseAltImage.isValid() ? unitBaseAltImage : unitBaseImage;
+    drawStretched (g, unitBase, getUnitBaseBounds());
+    if (unitBaseAltShown)
+        drawQuarterImage (g, processor.altThemeExtraImage, 170.75f, 357.25f);
+}
+
+void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)
+{
+    drawQuarterImage (g, limiterCaptionImage, 146.0f, 196.75f);
+    drawQuarterImage (g, releaseCaptionImage, 294.25f, 196.75f);
+
+    const auto release = computeReleaseControlsLayout (editor.scale, leftArrowImage, rightArrowImage);
+    if (! release.valueField.isEmpty())
+    {
+        g.setColour (juce::Colours::black);
+        g.fillRect (release.valueField);
+    }
+    g.setColour (juce::Colours::white);
+    g.setFont (fontAt (alteHaasGroteskBoldOptions, 15.35f, 0.0f));
+    g.drawText (juce::String (releaseField.slider.getValue(), releaseField.decimals), release.valueField.toFloat(),
+                juce::Justification::centredTop, false);
+    drawStretched (g, leftArrowImage, release.downArrow);
+    drawStretched (g, rightArrowImage, release.upArrow);
+
+    drawQuarterImage (g, leftArrowImage, 270.25f, 522.0f);
+    drawQuarterImage (g, rightArrowImage, 355.0f, 522.0f);
+    drawQuarterImage (g, grMeterCaptionImage, 148.5f, 268.0f);
+}
+
+// The strip under the glow meter's lights, centred half a unit below the middle of its band.
+void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
+{
+    const auto& track = unitBaseAltShown && grMeterTrackAltImage.isValid() ? grMeterTrackAltImage : grMeterTrackImage;
+    if (! track.isValid())
+        return;
+
+    const float s = editor.scale;
+    const int d = juce::roundToInt (s + s);
+    const int h = juce::jmax (1, Widgets::quarterScaled (track.getHeight(), s));
+    const int w = juce::jmax (1, Widgets::quarterScaled (track.getWidth(), s) + d);
+    const int x = Widgets::R (135.25f, s) + d;
+    const auto bodyTop = (float) (gainReductionMeter.getY() + Widgets::R (32.0f, s));
+    const float y = (((float) Widgets::R (20.5f, s) + bodyTop + 6.0f * s) + (6.0f * s + bodyTop)) * 0.5f + 0.5f * s
+                    - 0.5f * (float) h;
+    drawStretched (g, track, { x, juce::roundToInt (y), w, h }, juce::Graphics::mediumResamplingQuality);
+}
+
+void MainComponentOstrel::paintLogoAndMarks (juce::Graphics& g)
+{
+    const bool bypassedLook = bypassButton.getToggleState();
+    const auto& defaultLogo = bypassedLook ? logoBypassedImage : logoImage;
+    const auto& alternateLogo = bypassedLook ? logoBypassedAltImage : logoAltImage;
+    drawQuarterImage (g, unitBaseAltShown && alternateLogo.isValid() ? alternateLogo : defaultLogo, 340.25f, 321.0f);
+    drawQuarterImage (g, submarkImage, 770.5f, 653.75f);
+
+    if (! suggestAStartIconImage.isValid() || g.getClipBounds().isEmpty())
+        return;
+    const float s = editor.scale;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (suggestAStartIconImage,
+                            juce::AffineTransform::scale (0.25f * s).translated (529.0f * s, 5.5f * s));
+}
+
+void MainComponentOstrel::paintVersionText (juce::Graphics& g)
+{
+    const float s = editor.scale;
+    g.setColour (versionTextColour);
+    g.setFont (fontAt (rethinkSansExtraBoldOptions, 11.8f, 0.02f));
+    g.drawText ("Version " + processor.pluginVersion,
+                juce::Rectangle<int> (Widgets::R (7.75f, s), Widgets::R (4.5f, s), Widgets::R (75.0f, s), Widgets::R (14.5f, s))
+                    .toFloat(),
+                juce::Justification::topLeft, false);
+}
+
+void MainComponentOstrel::paintLoudnessBlock (juce::Graphics& g, bool bypassed)
+{
+    using Widgets::R;
+    const float s = editor.scale;
+    const auto area = [] (int x, int y, int w, int h) { return juce::Rectangle<int> (x, y, w, h).toFloat(); };
+
+    g.setColour (juce::Colours::white);
+    g.setFont (fontAt (rethinkSansExtraBoldOptions, 17.97f, 0.0f));
+    g.drawText (TRANS ("LOUDNESS"), area (R (318.5f, s), R (39.5f, s), R (173.0f, s), R (32.5f, s)),
+                juce::Justification::centredTop, true);
+    g.setFont (fontAt (rethinkSansExtraBoldOptions, 17.0f, 0.018f));
+    g.drawText (TRANS ("Short Term"), area (R (139.0f, s) + 1, R (83.75f, s), R (162.0f, s), R (24.0f, s)),
+                juce::Justification::centredTop, true);
+    g.drawText (TRANS ("Integrated"), area (R (324.0f, s), R (83.75f, s), R (162.0f, s), R (24.0f, s)),
+                juce::Justification::centredTop, true);
+    g.drawText (TRANS ("True Peak"), area (R (501.75f, s), R (84.0f, s), R (162.0f, s), R (24.0f, s)),
+                juce::Justification::centredTop, true);
+
+    // While bypassed the numbers describe what comes in, as that is what the host hears.
+    const auto& meter = bypassed ? processor.inputLoudnessMeter : processor.outputLoudnessMeter;
+    loudnessReadouts.update (meter.shortTermLoudness.load(), meter.integratedLoudness.load(),
+                             processor.truePeakMaxDb.load());
+    paintReadoutNumber (g, loudnessReadouts.shortTermText(),
+                        area (R (139.25f, s) + 1, R (108.25f, s), R (162.0f, s), R (31.0f, s)));
+    paintReadoutNumber (g, loudnessReadouts.integratedText(),
+                        area (R (324.0f, s), R (109.25f, s), R (162.0f, s), R (31.0f, s)));
+    paintReadoutNumber (g, loudnessReadouts.truePeakText(),
+                        area (R (501.75f, s), R (108.25f, s), R (162.0f, s), R (31.0f, s)));
+}
+
+// A leading minus or the lone dash is set in the caption face; the digits in the readout face.
+void MainComponentOstrel::paintReadoutNumber (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    if (text.isEmpty())
+        return;
+
+    const auto digits = fontAt (alteHaasGroteskBoldOptions, 23.0f, 0.0f);
+    juce::AttributedString number;
+    number.setJustification (juce::Justification::centredTop);
+    if (text.startsWithChar ('-'))
+    {
+        number.append (text.substring (0, 1), fontAt (rethinkSansExtraBoldOptions, 23.0f, 0.02f), juce::Colours::white);
+        if (text.length() > 1)
+            number.append (text.substring (1), digits, juce::Colours::white);
+    }
+    else
+    {
+        number.append (text, digits, juce::Colours::white);
+    }
+    number.draw (g, area);
+}
+
+void MainComponentOstrel::paintDriveDisplay (juce::Graphics& g, bool bypassed)
+{
+    using Widgets::R;
+    const float s = editor.scale;
+    g.setColour (bypassed ? driveCaptionBypassedColour : juce::Colours::white);
+    g.setFont (fontAt (rethinkSansExtraBoldOptions, 13.16f, 0.02f));
+    g.drawText ("Drive Level", juce::Rectangle<int> (R (714.25f, s), R (71.5f, s), R (74.0f, s), R (17.5f, s)).toFloat(),
+                juce::Justification::topLeft, true);
+
+    const juce::Rectangle<int> track (R (715.25f, s), R (98.75f, s), R (64.0f, s), R (2.0f, s));
+    g.setColour (meterTrackColour);
+    g.fillRoundedRectangle (track.toFloat(), 2.0f * s);
+
+    const float level = MeterScales::driveFraction (processor.driveLevel.load(), bypassed);
+    const int filled = juce::roundToInt (level * (float) track.getWidth());
+    if (filled <= 0)
+        return;
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (track.withWidth (filled).toFloat(), 2.0f * s);
+}
+
+void MainComponentOstrel::paintLevelMeters (juce::Graphics& g, bool bypassed)
+{
+    using Widgets::R;
+    const float s = editor.scale;
+    const auto unitBase = getUnitBaseBounds();
+    const auto bottom = (float) unitBase.getBottom();
+    const auto meterHeight = (float) unitBase.getHeight();
+    const auto width = (float) R (9.0f, s);
+    const int left[MeterBallistics::numLevelMeters] { R (1.75f, s), R (12.5f, s), R (788.5f, s), R (799.25f, s) };
+    const auto bottomColour = bypassed ? bypassedBarBottomColour : levelBarBottomColour;
+    const auto topColour = bypassed ? bypassedBarTopColour : levelBarTopColour;
+
+    // Input pair, then output pair: each pair's tracks under its bars.
+    for (int first : { 0, 2 })
+    {
+        g.setColour (meterTrackColour);
+        for (int k = first; k < first + 2; ++k)
+            g.fillRoundedRectangle ((float) left[k], (float) unitBase.getY(), width, meterHeight, s);
+
+        for (int k = first; k < first + 2; ++k)
+        {
+            const float h = MeterScales::levelBarHeight (levelMeterDisplayDb[(size_t) k], meterHeight);
+            if (! MeterScales::isLevelBarDrawn (h))
+                continue;
+            const float centreX = (float) left[k] + width / 2.0f;
+            g.setGradientFill ({ bottomColour, centreX, bottom, topColour, centreX, bottom - h, false });
+            g.fillRoundedRectangle ((float) left[k], bottom - h, width, h, juce::jmin (h / 2.0f, s));
+        }
+    }
+}
+
+void MainComponentOstrel::paintFaderPointers (juce::Graphics& g)
+{
+    const float s = editor.scale;
+    const std::tuple<const juce::Image*, const MovingParameterOstrel*, float> pointers[] {
+        { &inputFaderPointerImage, &inputFader, 27.0f }, { &outputFaderPointerImage, &outputFader, 772.5f }
+    };
+    for (const auto& [image, fader, designLeft] : pointers)
+    {
+        if (! image->isValid())
+            continue;
+        const int top = Widgets::R (26.75f, s) + fader->getY() + fader->handle.getY();
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (*image, Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
+                     Widgets::quarterScaled (image->getHeight(), s), 0, 0, image->getWidth(), image->getHeight());
+    }
+}
+
+
+// The only reader of the processor's meter peaks: reads the clock, takes the atomics, keeps the
+// controls that follow host automation in step and hands the meters' arithmetic to the ballistics.
+void MainComponentOstrel::timerCallback()
+{
+    const auto time = meterBallistics.advanceClock (readTickClockMs());
+    refreshAfterHostReturned (time.isPause);
+    stepStartHereFades();
+    showUpdateStatus();
+    showDisengagedLooks();
+    followBypassOverlay();
+    followChoiceParameter (oversamplingComboBox, "oversampling", maxOversamplingChoice);
+    followChoiceParameter (ditherComboBox, "ditherMode", maxDitherChoice);
+    const bool matchGainOn = followMatchGain();
+    loudnessReadouts.countTick();
+    const bool repaintDue = meterBallistics.tick (time, takeMeterReadings (matchGainOn));
+    showMeterValues();
+    if (repaintDue)
+        repaintMeterAreas();
+}
+
+// Some hosts show a stale window after coming back to the front or after a stall.
+void MainComponentOstrel::refreshAfterHostReturned (bool isPause)
+{
+    const bool active = isHostApplicationActive();
+    if ((isPause && isShowing()) || (active && ! hostAppWasActive))
+        editor.refreshAfterHostDisplayChange();
+    hostAppWasActive = active;
+}
+
+void MainComponentOstrel::stepStartHereFades()
+{
+    if (startHereFadingIn)
+    {
+        startHereAlpha = juce::jmin (startHereAlpha + startHereFadeInStep, startHereShownAlpha);
+        startHereLabel.setAlpha (startHereAlpha);
+        if (startHereAlpha >= startHereShownAlpha)
+            startHereFadingIn = false;
+    }
+    if (startHereFadingOut)
+    {
+        startHereAlpha = juce::jmax (startHereAlpha - startHereShownAlpha / 31.0f, 0.0f);
+        startHereLabel.setAlpha (startHereAlpha);
+        if (startHereAlpha <= 0.0f)
+        {
+            startHereFadingOut = false;
+            startHereLabel.setVisible (false);
+        }
+    }
+}
+
+void MainComponentOstrel::showUpdateStatus()
+{
+    const auto status = processor.updateChecker.getStatus();
+    if (status == updateStatusLabel.getText())
+        return;
+    updateStatusLabel.setText (status, juce::dontSendNotification);
+    updateStatusLabel.setColour (juce::Label::textColourId, updateStatusColour);
+}
+
+void MainComponentOstrel::showDisengagedLooks()
+{
+    const std::pair<const char*, KnobOstrel*> sections[] {
+        { "balanceBypassed", &balanceKnob }, { "softSatBypassed", &softSatKnob },
+        { "weightBypassed", &weightKnob }, { "widthBypassed", &widthKnob }
+    };
+    for (const auto& [parameterId, knob] : sections)
+    {
+        const auto* parameter = parameters.getParameter (parameterId);
+        if (parameter == nullptr)
+            continue;
+        const bool disengaged = parameter->getValue() > 0.5f;
+        knob->setLightsDisengaged (disengaged);
+        if (knob == &softSatKnob)
+            for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+                setDisengagedLook (*button, disengaged);
+    }
+}
+
+void MainComponentOstrel::followBypassOverlay()
+{
+    const bool bypassed = bypassButton.getToggleState();
+    if (bypassed == bypassOverlay.isVisible())
+        return;
+    bypassOverlay.setVisible (bypassed);
+    bypassOverlay.setInterceptsMouseClicks (bypassed, bypassed);
+    if (bypassed)
+    {
+        // Tooltips stay readable above the veil.
+        bypassOverlay.toFront (false);
+        tooltipManager.toFront (false);
+    }
+    refreshHoverAfterBypassChange();
+}
+
+// Shows the host's choice without writing it back.
+void MainComponentOstrel::followChoiceParameter (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice)
+{
+    const auto* parameter = parameters.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+    const int index = juce::jlimit (0, maxChoice, juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue())));
+    if (index == chooser.selectedIndex || index >= chooser.items.size())
+        return;
+    chooser.selectedIndex = index;
+    chooser.repaint();
+}
+
+bool MainComponentOstrel::followMatchGain()
+{
+    const auto* parameter = parameters.getParameter ("matchGainButton");
+    if (parameter == nullptr)
+        return matchGainButton.getToggleState();
+    const bool on = parameter->getValue() >= 0.5f;
+    if (matchGainButton.getToggleState() != on)
+        setToggleQuietly (matchGainButton, on);
+    return on;
+}
+
+// Each peak is taken by exchange with its sentinel, so none is lost and none is taken twice.
+MeterBallistics::Readings MainComponentOstrel::takeMeterReadings (bool matchGainOn)
+{
+    MeterBallistics::Readings readings;
+    for (size_t k = 0; k < readings.levelPeaksDb.size(); ++k)
+        readings.levelPeaksDb[k] = processor.levelMeterPeakDb[k].exchange (staleLevelPeakDb);
+    for (size_t channel = 0; channel < readings.gainReductionPeaksDb.size(); ++channel)
+        readings.gainReductionPeaksDb[channel] = processor.gainReductionPeakDb[channel].exchange (staleGainReductionDb);
+    readings.transportRunning = processor.hostTransportRunning.load();
+    readings.slowLights = processor.slowDownLights.load();
+    readings.bypassed = isGloballyBypassed();
+    readings.matchGainOn = matchGainOn;
+    return readings;
+}
+
+void MainComponentOstrel::showMeterValues()
+{
+    for (int k = 0; k < MeterBallistics::numLevelMeters; ++k)
+        levelMeterDisplayDb[(size_t) k] = meterBallistics.shownLevelDb (k);
+    gainReductionGlimmet.gainReductionDb = meterBallistics.emblemGainReductionDb();
+    for (int channel = 0; channel < 2; ++channel)
+        gainReductionMeter.gainReductionDb[channel] = meterBallistics.glowGainReductionDb (channel);
+}
+
+// Only the small areas that show meter values; everything else repaints when its own code asks.
+void MainComponentOstrel::repaintMeterAreas()
+{
+    gainReductionGlimmet.repaint();
+    gainReductionMeter.repaint();
+
+    const auto repaintAround = [this] (juce::Rectangle<int> area) {
+        const auto clipped = area.expanded (2).getIntersection (getLocalBounds());
+        if (! clipped.isEmpty())
+            repaint (clipped);
+    };
+    repaintAround (loudnessResetButton.getBounds());
+    if (! hideDriveLevel)
+        repaintAround (tooltipOverlays[driveMeterOverlay].getBounds());
+    repaintAround (tooltipOverlays[inputMetersOverlay].getBounds());
+    repaintAround (tooltipOverlays[outputMetersOverlay].getBounds());
+    repaintPointerStrip (inputFader, inputFaderPointerImage, 27.0f);
+    repaintPointerStrip (outputFader, outputFaderPointerImage, 772.5f);
+    repaintAround (getLogoRepaintBounds());
 }

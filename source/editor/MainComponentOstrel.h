@@ -4,9 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "assistant/AssistantComponent.h"
+#include "editor/LoudnessReadouts.h"
+#include "editor/MeterBallistics.h"
 #include "editor/OneToOneLink.h"
 #include "editor/PresetNavigator.h"
 #include "editor/settingsComponent.h"
@@ -225,18 +228,10 @@ public:
     juce::Font rethinkSansBoldOptions;
     juce::Font rethinkSansRegularOptions;
 
-    float shortTermReadoutLufs = -300.0f;
-    float integratedReadoutLufs = -300.0f;
-    float truePeakReadoutDb = -100.0f;
-    int loudnessResetHoldTicks = 0;
-    // Input L, input R, output L, output R.
-    std::array<float, 4> levelMeterDisplayDb { -300.0f, -300.0f, -300.0f, -300.0f };
-    std::array<float, 4> levelMeterTargetDb { -100.0f, -100.0f, -100.0f, -100.0f };
-    int levelMeterSilentTicks = 0;
-    std::array<float, 4> levelMeterPendingDb { -300.0f, -300.0f, -300.0f, -300.0f };
-    double levelMeterHoldMs = 0.0;
-    int matchGainFastFallTicks = 0;
-    bool matchGainWasOn = false;
+    // The loudness block's numbers as shown (the loudness click resets them).
+    LoudnessReadouts loudnessReadouts;
+    // Shown levels of input L, input R, output L, output R in dBFS, as the tick's ballistics left them.
+    std::array<float, MeterBallistics::numLevelMeters> levelMeterDisplayDb { -300.0f, -300.0f, -300.0f, -300.0f };
 
     juce::Label presetsLabel;
     juce::Label presetNameLabel;
@@ -286,13 +281,13 @@ public:
     bool startHereFadingOut = false;
     float startHereAlpha = 0.0f;
 
-    double lastTickMs = 0.0;
+    // Level meters, gain-reduction smoothing and the repaint interval of the refresh tick.
+    MeterBallistics meterBallistics { 0.0 };
     bool hostAppWasActive = true;
-    double smoothedTickMs = 16.0;
-    int meterRepaintCounter = 0;
-    int meterRepaintInterval = 1;
-    int meterRepaintSlowdownTicks = 0;
-    int tickWarmupCount = 0;
+    // What the tick asks of the outside world; tests stand in for the clock and for the host
+    // coming to the front (a Linux host always counts as the active application).
+    std::function<double()> readTickClockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    std::function<bool()> isHostApplicationActive = [] { return true; };
 
 private:
     void seedThemeProperty();
@@ -361,6 +356,36 @@ private:
     void setUpCaptionLabel (juce::Label& label, const juce::String& text, const juce::Font& font,
                             juce::Justification justification, juce::Colour colour);
     void discardStaleMeterPeaks();
+
+    // Painting, layer by layer, in the order they are drawn.
+    bool isGloballyBypassed() const;
+    void applyPendingTheme (juce::Graphics& g);
+    void applyShownTheme (bool alternate);
+    juce::Font fontAt (const juce::Font& face, float pointHeight, float kerning) const;
+    void paintUnitBase (juce::Graphics& g);
+    void paintCaptionsAndReleaseControls (juce::Graphics& g);
+    void paintGainReductionTrack (juce::Graphics& g);
+    void paintLogoAndMarks (juce::Graphics& g);
+    void paintVersionText (juce::Graphics& g);
+    void paintLoudnessBlock (juce::Graphics& g, bool bypassed);
+    void paintReadoutNumber (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
+    void paintDriveDisplay (juce::Graphics& g, bool bypassed);
+    void paintLevelMeters (juce::Graphics& g, bool bypassed);
+    void paintFaderPointers (juce::Graphics& g);
+    // Draws by the window's image rule: a quarter of the image's pixels at the design position.
+    void drawQuarterImage (juce::Graphics& g, const juce::Image& image, float designX, float designY);
+
+    // The refresh tick's steps.
+    void refreshAfterHostReturned (bool isPause);
+    void stepStartHereFades();
+    void showUpdateStatus();
+    void showDisengagedLooks();
+    void followBypassOverlay();
+    void followChoiceParameter (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice);
+    bool followMatchGain();
+    MeterBallistics::Readings takeMeterReadings (bool matchGainOn);
+    void showMeterValues();
+    void repaintMeterAreas();
     void syncSoftSatTypeButtons();
     bool isOneToOneClickedByUser() const;
     void stepRelease (bool up);
@@ -379,8 +404,6 @@ private:
     void dismissStartHere();
     void inputSliderChanged (juce::Slider& slider);
     void outputSliderChanged (juce::Slider& slider);
-    // A section's bypass shown as the parameter has it; only a widget whose look changes is repainted.
-    void showSectionDisengaged (const juce::String& bypassParameterId, bool disengaged);
     void presetLoadedByNavigation (const std::optional<juce::File>& loaded);
     // Flips a section's bypass parameter in one host gesture: the new state, nothing when missing.
     std::optional<bool> flipSectionBypass (const juce::String& bypassParameterId);

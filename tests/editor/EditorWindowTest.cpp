@@ -251,6 +251,9 @@ WINDOW_TEST (EditorWindowOnDisplay, ShownEditorRepaintsNowAndAfter50And250Ms)
     editor.mainComponent.addAndMakeVisible (probe);
     probe.setBounds (0, 0, 10, 10);
     TestWindow window (editor, editor.getLocalBounds(), editor.getWidth(), editor.getHeight());
+    // The meters' refresh tick repaints every 16 ms, and the framework paints at once only while
+    // no paint of the window is still on its way to the server.
+    editor.mainComponent.stopTimer();
     TestWindow::dispatchMessages (400);
     ASSERT_TRUE (editor.isShowing());
 

@@ -28,7 +28,12 @@ const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
 class Handlers : public ::testing::Test, public OpenedEditor
 {
 protected:
-    void SetUp() override { open(); }
+    // The refresh tick is stepped by hand where a test needs it, never raced by the real timer.
+    void SetUp() override
+    {
+        open();
+        main().stopTimer();
+    }
 
     float plain (const char* id) { return plainValueOf (*processor, id); }
     void setPlain (const char* id, float value) { hostSets (id, parameter (id).convertTo0to1 (value)); }
@@ -222,15 +227,23 @@ TEST_F (Handlers, LogoClickFlipsTheThemeStoresItTwiceAndRestartsTheWarmUp)
     auto* settings = processor->analytics.getSettings();
     ASSERT_NE (settings, nullptr);
     const bool before = main().isUnitBaseAltActive();
+    auto& ballistics = main().meterBallistics;
+    // Slow ticks past the warm-up raise the repaint interval; a new warm-up starts it at 1 again.
+    const auto tickSlowly = [&ballistics] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+            ballistics.tick ({ 60.0, false }, {});
+    };
     for (const bool expected : { ! before, before })
     {
-        main().tickWarmupCount = 40;
+        tickSlowly (MeterBallistics::warmupTicks + 40);
+        ASSERT_GT (ballistics.repaintInterval(), 1);
         main().switchUnitTheme();
+        tickSlowly (1);
+        EXPECT_EQ (ballistics.repaintInterval(), 1) << "the warm-up restarted";
         EXPECT_EQ (main().isUnitBaseAltActive(), expected);
         EXPECT_TRUE (processor->apvts.state["unitBaseAltActive"].isBool());
         EXPECT_EQ (settings->getValue (SettingsKeys::defaultUnitBaseAltOn), expected ? "true" : "false");
         EXPECT_FALSE (settings->needsToBeSaved()) << "saved at once";
-        EXPECT_EQ (main().tickWarmupCount, 0);
         EXPECT_TRUE ((expected ? processor->backgroundImageAlt : processor->backgroundImage).isValid());
     }
 }
@@ -260,10 +273,12 @@ TEST_F (Handlers, TruePeakAwareClickClearsTheHeldTruePeakAndWritesOnlyItsParamet
 {
     processor->truePeakMaxDb = -1.5f;
     processor->truePeakMaxLinear = 0.84f;
+    main().loudnessReadouts.update (-14.0f, -15.0f, -1.5f);
     GestureRecorder gestures (*processor);
     click (main().truePeakAwareButton);
     EXPECT_FLOAT_EQ (processor->truePeakMaxDb.load(), -100.0f);
     EXPECT_FLOAT_EQ (processor->truePeakMaxLinear.load(), 0.0f);
+    EXPECT_EQ (main().loudnessReadouts.truePeakDb(), -100.0f);
     EXPECT_EQ (gestures.kindsFor ("truePeakAware"), "begin value end");
     EXPECT_EQ (gestures.events().size(), 3u);
 }
@@ -410,15 +425,19 @@ TEST_F (Handlers, BypassIconShowsTheVeilInFrontOfEverythingButTheTooltipLayer)
 TEST_F (Handlers, LoudnessClickEmptiesTheReadoutsForTenTicksAndRestartsTheMeters)
 {
     auto& m = main();
-    m.shortTermReadoutLufs = -14.0f;
-    m.integratedReadoutLufs = -15.0f;
-    m.truePeakReadoutDb = -1.0f;
+    auto& readouts = m.loudnessReadouts;
+    readouts.update (-14.0f, -15.0f, -1.0f);
     processor->truePeakMaxDb = -1.0f;
     click (m.loudnessResetButton);
-    EXPECT_EQ (m.shortTermReadoutLufs, -300.0f);
-    EXPECT_EQ (m.integratedReadoutLufs, -300.0f);
-    EXPECT_EQ (m.truePeakReadoutDb, -100.0f);
-    EXPECT_EQ (m.loudnessResetHoldTicks, 10);
+    EXPECT_EQ (readouts.shortTermLufs(), -300.0f);
+    EXPECT_EQ (readouts.integratedLufs(), -300.0f);
+    EXPECT_EQ (readouts.truePeakDb(), -100.0f);
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        EXPECT_TRUE (readouts.isHeldEmpty()) << tick;
+        readouts.countTick();
+    }
+    EXPECT_FALSE (readouts.isHeldEmpty());
     EXPECT_TRUE (processor->outputLoudnessMeter.resetRequested.load());
     EXPECT_EQ (processor->truePeakMaxDb.load(), -100.0f);
 }

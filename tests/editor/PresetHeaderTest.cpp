@@ -21,7 +21,12 @@ void click (juce::Button& button)
 class PresetHeader : public ::testing::Test, public OpenedEditor
 {
 protected:
-    void SetUp() override { open(); }
+    // The refresh tick never runs between a click and what the test reads.
+    void SetUp() override
+    {
+        open();
+        main().stopTimer();
+    }
 
     // Each preset has a release of its own, so a test sees which one was loaded.
     juce::File writePreset (const juce::File& folder, const juce::String& name, const juce::String& author = "Ann")

@@ -1,0 +1,141 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+// The main window's two recurring costs on the message thread, to hold against the 16 ms frame of
+// its refresh timer: one paint of the whole window with every child, and one tick of the timer.
+namespace
+{
+constexpr int scale100Step = 2, scale200Step = 7;
+
+struct OpenWindow
+{
+    explicit OpenWindow (int sizeStep)
+    {
+        editor.reset (dynamic_cast<VorlaneAudioProcessorEditor*> (processor.createEditor()));
+        main().applyChosenSizeStep (sizeStep);
+    }
+
+    MainComponentOstrel& main() { return editor->mainComponent; }
+
+    // Levels and gain reduction that move on every call, as music does.
+    void feedMovingMeters (int step)
+    {
+        for (int k = 0; k < 4; ++k)
+            processor.levelMeterPeakDb[k].store (-12.0f + 10.0f * std::sin (0.05f * (float) (step + 7 * k)));
+        for (auto& peak : processor.gainReductionPeakDb)
+            peak.store (4.0f + 3.0f * std::sin (0.08f * (float) step));
+        processor.outputLoudnessMeter.shortTermLoudness.store (-14.0f + std::sin (0.01f * (float) step));
+        processor.driveLevel.store (200.0f + 100.0f * std::sin (0.03f * (float) step));
+    }
+
+    VorlaneAudioProcessor processor;
+    std::unique_ptr<VorlaneAudioProcessorEditor> editor;
+};
+} // namespace
+
+// Argument: the size chooser's step (2: 100 %, 7: 200 %).
+static void BM_MainWindowFullPaint (benchmark::State& state)
+{
+    OpenWindow window ((int) state.range (0));
+    auto& main = window.main();
+    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
+    int step = 0;
+    window.feedMovingMeters (step);
+    main.timerCallback();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        main.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_MainWindowFullPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The window's own drawing alone, without its children, to tell the two costs apart.
+static void BM_MainWindowOwnPaint (benchmark::State& state)
+{
+    OpenWindow window ((int) state.range (0));
+    auto& main = window.main();
+    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
+    window.feedMovingMeters (0);
+    main.timerCallback();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        main.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_MainWindowOwnPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// What every refresh repaints while meters move: the areas the tick asks for, in one paint of
+// the window clipped to them, as the window's peer paints its dirty region.
+static void BM_MainWindowMeterAreasPaint (benchmark::State& state)
+{
+    OpenWindow window ((int) state.range (0));
+    auto& main = window.main();
+    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
+    window.feedMovingMeters (0);
+    main.timerCallback();
+    const float s = window.editor->scale;
+    juce::RectangleList<int> areas;
+    for (auto* child : { (juce::Component*) &main.gainReductionGlimmet, (juce::Component*) &main.gainReductionMeter })
+        areas.add (child->getBounds());
+    for (auto* child : { (juce::Component*) &main.loudnessResetButton,
+                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::driveMeterOverlay],
+                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::inputMetersOverlay],
+                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::outputMetersOverlay] })
+        areas.add (child->getBounds().expanded (2));
+    const std::tuple<const MovingParameterOstrel*, const juce::Image*, float> pointers[] {
+        { &main.inputFader, &main.inputFaderPointerImage, 27.0f }, { &main.outputFader, &main.outputFaderPointerImage, 772.5f }
+    };
+    for (const auto& [fader, image, left] : pointers)
+        areas.add (juce::Rectangle<int> (juce::roundToInt (left * s), fader->getY(),
+                                         juce::roundToInt ((float) image->getWidth() * 0.25f * s), fader->getHeight())
+                       .expanded (juce::jmax (2, juce::roundToInt (4.0f * s))));
+    areas.add (juce::Rectangle<int> (juce::roundToInt (340.25f * s), juce::roundToInt (321.0f * s), juce::roundToInt (129.5f * s),
+                                     juce::roundToInt (64.5f * s))
+                   .expanded (2));
+    areas.clipTo (main.getLocalBounds());
+    state.counters["repainted_percent_of_window"] = 100.0 * (double) [&] {
+        int pixels = 0;
+        for (const auto& r : areas)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }() / (double) (main.getWidth() * main.getHeight());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        g.getInternalContext().clipToRectangleList (areas);
+        main.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_MainWindowMeterAreasPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// One tick with peaks arriving, on a clock that advances 16 ms per tick, so meters publish,
+// fall and repaint as they do while audio plays.
+static void BM_MainWindowTimerTick (benchmark::State& state)
+{
+    OpenWindow window ((int) state.range (0));
+    auto& main = window.main();
+    double clockMs = 1000.0;
+    main.readTickClockMs = [&clockMs] { return clockMs; };
+    main.meterBallistics = MeterBallistics (clockMs);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        window.feedMovingMeters (++step);
+        clockMs += 16.0;
+        main.timerCallback();
+    }
+}
+BENCHMARK (BM_MainWindowTimerTick)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMicrosecond)->UseRealTime();
