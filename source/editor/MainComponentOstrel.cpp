@@ -1961,6 +1961,7 @@ void MainComponentOstrel::timerCallback()
 {
     const auto time = meterBallistics.advanceClock (readTickClockMs());
     refreshAfterHostReturned (time.isPause);
+    notePresetModification();
     stepStartHereFades();
     showUpdateStatus();
     showDisengagedLooks();
@@ -1982,6 +1983,26 @@ void MainComponentOstrel::refreshAfterHostReturned (bool isPause)
     if ((isPause && isShowing()) || (active && ! hostAppWasActive))
         editor.refreshAfterHostDisplayChange();
     hostAppWasActive = active;
+}
+
+// Any change of a tracked parameter between two ticks marks the preset as modified, whatever made
+// it: the stored values are compared in list order with the ones the cache takes now.
+void MainComponentOstrel::notePresetModification()
+{
+    juce::Array<float> previous;
+    previous.swapWith (trackedParameterValues);
+    cacheTrackedPresetParameterValues();
+    if (presetModified || previous.isEmpty() || previous.size() != trackedParameterValues.size())
+        return;
+    for (int i = 0; i < previous.size(); ++i)
+    {
+        if (std::abs (trackedParameterValues.getUnchecked (i) - previous.getUnchecked (i)) > 1.0e-6f)
+        {
+            presetModified = true;
+            updatePresetNameDisplay();
+            return;
+        }
+    }
 }
 
 void MainComponentOstrel::stepStartHereFades()

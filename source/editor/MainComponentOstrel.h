@@ -377,6 +377,7 @@ private:
 
     // The refresh tick's steps.
     void refreshAfterHostReturned (bool isPause);
+    void notePresetModification();
     void stepStartHereFades();
     void showUpdateStatus();
     void showDisengagedLooks();
