@@ -214,3 +214,34 @@ TEST_F (PresetHeader, AHostilePresetPathGivesNoAuthorAndNoHang)
             EXPECT_EQ (main().presetAuthorLabel.getText(), "By Ann") << "found by name in the list instead";
     }
 }
+
+TEST_F (PresetHeader, ATrackedChangeSeenByTheTickMarksThePresetUntilTheNextLoad)
+{
+    const auto a = environment.makeFactoryCategory ("A");
+    const auto x = writePreset (a, "x");
+    writePreset (a, "y");
+    makeCurrent (x);
+    auto& m = main();
+    const auto tick = [&m] { m.timerCallback(); };
+    tick();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* shown;
+    };
+    const Step steps[] {
+        { "global bypass is not tracked", [this] { hostSets ("globalBypassed", 1.0f); }, "x" },
+        { "1:1 on with the output already matching", [this] { hostSets ("oneToOneButton", 1.0f); }, "x" },
+        { "a knob moves", [this] { hostSets ("weight", 0.5f); }, "x*" },
+        { "moving it back keeps the mark", [this] { hostSets ("weight", 0.0f); }, "x*" },
+        { "the next preset clears it", [&m] { m.navigateToNextPreset(); }, "y" },
+    };
+    for (const auto& step : steps)
+    {
+        step.act();
+        tick();
+        EXPECT_EQ (m.presetNameLabel.getText(), step.shown) << step.name;
+    }
+}
