@@ -1,15 +1,20 @@
 #include "MainComponentOstrel.h"
 
+#include "editor/FooterSteps.h"
+#include "editor/LoudnessReadouts.h"
 #include "editor/MainWindowLayout.h"
 #include "editor/MeterScales.h"
 #include "editor/ParameterGesture.h"
 #include "editor/PluginEditor.h"
+#include "editor/UnitTheme.h"
+#include "presets/PresetManagerComponentOstrel.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
 
 namespace
 {
 const juce::Identifier unitBaseAltActiveProperty ("unitBaseAltActive");
+const juce::Identifier presetNameProperty ("presetName");
 constexpr float sizeSteps[MainComponentOstrel::numSizeSteps] { 0.6f, 0.8f, 1.0f, 1.2f, 1.4f, 1.6f, 1.8f, 2.0f };
 constexpr int defaultSizeStepIndex = 2;
 const juce::Colour labelTextColour (0xffe6e6e6);
@@ -18,13 +23,6 @@ const juce::Colour captionColour (0xffffffff);
 constexpr int driveMeterRepaintMargin = 2;
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
-
-bool readDefaultUnitBaseAltFromSettings (VorlaneAudioProcessor& processor)
-{
-    if (auto* settings = processor.analytics.getSettings())
-        return StateBlock::settingChoosesAlternateTheme (settings->getValue (SettingsKeys::defaultUnitBaseAltOn, {}));
-    return false;
-}
 
 juce::Font fontOf (EmbeddedFonts::Face face)
 {
@@ -81,6 +79,7 @@ MainComponentOstrel::MainComponentOstrel (VorlaneAudioProcessor& owner,
     parameters.state.addListener (this);
     configureTooltipLayer();
     configureHoverAreas();
+    installHoverClickActions();
     wireKnobs();
     tooltipManager.setVisible (true);
     discardStaleMeterPeaks();
@@ -117,7 +116,8 @@ void MainComponentOstrel::endEveryInteraction()
 void MainComponentOstrel::seedThemeProperty()
 {
     if (! parameters.state.hasProperty (unitBaseAltActiveProperty))
-        parameters.state.setProperty (unitBaseAltActiveProperty, readDefaultUnitBaseAltFromSettings (processor), nullptr);
+        parameters.state.setProperty (unitBaseAltActiveProperty, UnitTheme::readDefaultUnitBaseAltFromSettings (processor),
+                                      nullptr);
 }
 
 void MainComponentOstrel::loadFonts()
@@ -233,7 +233,7 @@ void MainComponentOstrel::configureModeSelection()
     addAndMakeVisible (modeSelection);
     for (int i = 0; i < ModeSelectionComponent::numImages; ++i)
         modeSelection.images[(size_t) i] = processor.uiImages[ModeSelectionComponent::firstImageSlot + i];
-    // onModeChanged marks the preset as modified; it is installed with the preset header.
+    modeSelection.onModeChanged = [this] { markPresetModified(); };
 }
 
 void MainComponentOstrel::configureGainReductionDisplays()
@@ -462,6 +462,8 @@ void MainComponentOstrel::configureOneToOneToggle()
     oneToOneButton.setButtonText ("1:1");
     oneToOneButton.tooltipKey = "oneToOne";
     oneToOneAttachment = bindButton ("oneToOneButton", oneToOneButton);
+    // Added after the attachment, so called before it (the last added listener hears first): a
+    // click reaches this window while the parameter still holds the old state.
     oneToOneButton.addListener (this);
 }
 
@@ -831,9 +833,7 @@ void MainComponentOstrel::applyChosenSizeStep (int index)
 
 bool MainComponentOstrel::isUnitBaseAltActive() const
 {
-    if (parameters.state.hasProperty (unitBaseAltActiveProperty))
-        return StateBlock::choosesAlternateTheme (parameters.state.getProperty (unitBaseAltActiveProperty));
-    return readDefaultUnitBaseAltFromSettings (processor);
+    return UnitTheme::isUnitBaseAltActive (processor);
 }
 
 void MainComponentOstrel::applyKnobThemeAssets (bool alternate)
@@ -1311,25 +1311,351 @@ void MainComponentOstrel::mouseEnter (const juce::MouseEvent&)
     setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
-// The handlers below are filled with the refresh tick and the interaction handlers; until then
-// the buttons' clicks change nothing but their bound parameters.
-void MainComponentOstrel::buttonClicked (juce::Button*) {}
+// Interaction handlers.
 
-void MainComponentOstrel::sliderValueChanged (juce::Slider*) {}
+void MainComponentOstrel::buttonClicked (juce::Button* button)
+{
+    if (button == &releaseDownButton || button == &releaseUpButton)
+        stepRelease (button == &releaseUpButton);
+    else if (button == &softSatPrevButton)
+        selectSoftSatType (FooterSteps::previousSoftSatType (softSatModeComboBox.getSelectedItemIndex()));
+    else if (button == &softSatNextButton)
+        selectSoftSatType (FooterSteps::nextSoftSatType (softSatModeComboBox.getSelectedItemIndex()));
+    else if (button == &softSatTypeAButton)
+        chooseSoftSatType (softSatTypeAButton, 0);
+    else if (button == &softSatTypeBButton)
+        chooseSoftSatType (softSatTypeBButton, 1);
+    else if (button == &softSatTypeCButton)
+        chooseSoftSatType (softSatTypeCButton, 2);
+    else if (button == &truePeakAwareButton)
+        clearTruePeakReadout();
+    else if (button == &oneToOneButton && oneToOneButton.getToggleState() && isOneToOneClickedByUser())
+        syncOutputToThreshold();
+    else if (button == &versionHitArea)
+        showVersionPopUp();
+    else if (button == &nextPresetButton)
+        navigateToNextPreset();
+    else if (button == &prevPresetButton)
+        navigateToPrevPreset();
+    else if (button == &settingsButton)
+        toggleSettingsPanel();
+    else if (button == &tooltipsButton)
+        applyTooltipsSwitch();
+    else if (button == &bypassButton)
+        showBypassVeil (bypassButton.getToggleState());
+    else if (button == &loudnessResetButton)
+        resetLoudnessReadouts();
+    else if (button == &presetNameHitArea || button == &presetMenuButton)
+        togglePresetWindow();
+}
 
-void MainComponentOstrel::sliderDragStarted (juce::Slider*) {}
+void MainComponentOstrel::showVersionPopUp()
+{
+    if (versionPopUp.image == nullptr || ! versionPopUp.image->isValid())
+        return;
+    versionPopUp.setFirstLine ("Version " + processor.pluginVersion);
+    versionPopUp.setVisible (true);
+    versionPopUp.setInterceptsMouseClicks (true, true);
+    versionPopUp.toFront (true);
+}
 
-void MainComponentOstrel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+void MainComponentOstrel::toggleSettingsPanel()
+{
+    if (settingsPanel == nullptr)
+        return;
+    const bool show = ! settingsPanel->isVisible();
+    settingsPanel->setVisible (show);
+    if (show)
+        settingsPanel->toFront (true);
+    setToggleQuietly (settingsButton, show);
+}
 
-// The preset header's name and author, the tracked values and the preset steps come with the
-// preset navigation.
-void MainComponentOstrel::updatePresetNameDisplay() {}
+void MainComponentOstrel::applyTooltipsSwitch()
+{
+    const bool on = tooltipsButton.getToggleState();
+    if (! on)
+        tooltipManager.hideAllToolTips();
+    if (auto* settings = processor.analytics.getSettings())
+    {
+        settings->setValue (SettingsKeys::tooltipsEnabled, on ? "true" : "false");
+        settings->save();
+    }
+    repaint();
+}
 
-void MainComponentOstrel::cacheTrackedPresetParameterValues() {}
+// The parameter itself is written by the icon's attachment.
+void MainComponentOstrel::showBypassVeil (bool bypassed)
+{
+    bypassOverlay.setVisible (bypassed);
+    bypassOverlay.setInterceptsMouseClicks (bypassed, bypassed);
+    repaint();
+    if (bypassed)
+    {
+        bypassOverlay.toFront (false);
+        tooltipManager.toFront (false);
+    }
+    refreshHoverAfterBypassChange();
+}
 
-void MainComponentOstrel::navigateToPrevPreset() {}
+void MainComponentOstrel::resetLoudnessReadouts()
+{
+    processor.resetReadouts();
+    loudnessReadouts.reset();
+    repaint();
+}
 
-void MainComponentOstrel::navigateToNextPreset() {}
+// Made once at the editor's scale, then only shown and hidden.
+void MainComponentOstrel::togglePresetWindow()
+{
+    if (presetWindow != nullptr && presetWindow->isVisible())
+    {
+        presetWindow->setVisible (false);
+        return;
+    }
+    if (presetWindow == nullptr)
+    {
+        // With no display (a headless run) a desktop window has nowhere to be centred.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return;
+        presetWindow = std::make_unique<PresetWindow> (processor, editor.scale);
+        presetWindow->presetManagerComponent->onPresetChanged = [this] {
+            if (! isShuttingDown.load())
+                presetChanged();
+        };
+    }
+    presetWindow->setVisible (true);
+    presetWindow->toFront (true);
+    presetWindow->presetManagerComponent->refreshPresetSubfolders();
+    presetWindow->presetManagerComponent->syncPresetSelection();
+}
+
+// A click reaches this window before the attachment writes the parameter, the host's automation
+// only after the parameter moved: automation alone moves no fader.
+bool MainComponentOstrel::isOneToOneClickedByUser() const
+{
+    const auto* parameter = parameters.getParameter ("oneToOneButton");
+    return parameter != nullptr && (parameter->getValue() >= 0.5f) != oneToOneButton.getToggleState();
+}
+
+void MainComponentOstrel::stepRelease (bool up)
+{
+    const auto release = (float) releaseField.slider.getValue();
+    // Written as a gesture of its own: the slider's attachment would send a value set from code outside any.
+    FooterSteps::writeRelease (parameters, up ? FooterSteps::releaseUp (release) : FooterSteps::releaseDown (release));
+    markPresetModified();
+}
+
+// The hidden chooser's attachment writes the type as a gesture of its own, and its change handler
+// lights the type buttons.
+void MainComponentOstrel::selectSoftSatType (int index)
+{
+    softSatModeComboBox.setSelectedItemIndex (index, juce::sendNotificationAsync);
+}
+
+void MainComponentOstrel::chooseSoftSatType (SoftSatModeButton& clicked, int index)
+{
+    selectSoftSatType (index);
+    for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+        setToggleQuietly (*button, button == &clicked);
+}
+
+void MainComponentOstrel::clearTruePeakReadout()
+{
+    processor.truePeakMaxLinear.store (0.0f);
+    processor.truePeakMaxDb.store (LoudnessReadouts::noTruePeakDb);
+    loudnessReadouts.clearTruePeak();
+    repaint();
+}
+
+void MainComponentOstrel::mouseDown (const juce::MouseEvent& event)
+{
+    const auto pressedOn = [&event] (const juce::Component& label) {
+        return event.eventComponent == &label || event.originalComponent == &label;
+    };
+    if (pressedOn (suggestAStartLabel))
+        openAssistantPanel();
+    if (pressedOn (updateStatusLabel))
+        openUpdateDownloadLink();
+}
+
+// The address comes from the web service: opened only as a well-formed https:// address, handed
+// to the browser as one argument with no shell between.
+void MainComponentOstrel::openUpdateDownloadLink()
+{
+    auto& checker = processor.updateChecker;
+    if (! checker.updateAvailable.load() || ! checker.downloadLinkActive.load())
+        return;
+    juce::String address;
+    {
+        const juce::ScopedLock sl (checker.statusLock);
+        address = checker.downloadUrl;
+    }
+    if (address.isEmpty())
+        juce::Logger::writeToLog ("Update available but no download URL provided");
+    else if (checker.openDownloadLink())
+        juce::Logger::writeToLog ("Opening download URL: " + address);
+}
+
+void MainComponentOstrel::syncOutputToThreshold()
+{
+    if (isShuttingDown.load())
+        return;
+    oneToOneLink.syncOutputToThreshold (oneToOneButton.getToggleState(), (float) inputFader.handle.slider.getValue(),
+                                        outputFader.dragging);
+}
+
+void MainComponentOstrel::sliderValueChanged (juce::Slider* slider)
+{
+    if (isShuttingDown.load())
+        return;
+    if (slider == &inputFader.handle.slider)
+        inputSliderChanged (*slider);
+    else if (slider == &outputFader.handle.slider)
+        outputSliderChanged (*slider);
+}
+
+void MainComponentOstrel::inputSliderChanged (juce::Slider& slider)
+{
+    oneToOneLink.thresholdChanged (oneToOneButton.getToggleState(), (float) slider.getValue(), outputFader.dragging);
+    const bool touchedByUser = slider.isMouseOverOrDragging() || inputFader.dragging
+                               || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    if (touchedByUser)
+        dismissStartHere();
+}
+
+void MainComponentOstrel::outputSliderChanged (juce::Slider& slider)
+{
+    oneToOneLink.outputChanged (oneToOneButton.getToggleState(), (float) slider.getValue(), inputFader.dragging);
+}
+
+void MainComponentOstrel::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == &inputFader.handle.slider)
+        dismissStartHere();
+}
+
+void MainComponentOstrel::dismissStartHere()
+{
+    if (! startHereLabel.isVisible() || startHereDismissed)
+        return;
+    startHereDismissed = true;
+    startHereFadingIn = false;
+    startHereFadingOut = true;
+}
+
+void MainComponentOstrel::beginStartHereTooltipFadeIn()
+{
+    if (startHereShown)
+        return;
+    startHereShown = true;
+    startHereDismissed = false;
+    startHereFadingIn = true;
+    startHereFadingOut = false;
+    startHereAlpha = 0.0f;
+    startHereLabel.setAlpha (0.0f);
+    startHereLabel.setVisible (true);
+    startHereLabel.toFront (false);
+}
+
+void MainComponentOstrel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (isShuttingDown.load() || tree != parameters.state)
+        return;
+    if (property == presetNameProperty)
+    {
+        presetChanged();
+        return;
+    }
+    // The sections' bypass looks, as the refresh tick shows them.
+    if (parameters.getParameter (property.toString()) != nullptr)
+        showDisengagedLooks();
+}
+
+void MainComponentOstrel::switchUnitTheme()
+{
+    UnitTheme::switchTheme (processor);
+    meterBallistics.restartWarmup();
+    repaint();
+}
+
+void MainComponentOstrel::switchABSide (const juce::MouseEvent& event)
+{
+    processor.switchABSnapshot (event.mods.isCommandDown());
+    applyABStateFonts();
+}
+
+void MainComponentOstrel::installHoverClickActions()
+{
+    tooltipOverlays[logoOverlay].onClick = [this] { switchUnitTheme(); };
+    tooltipOverlays[abSwitchOverlay].onMouseDown = [this] (const juce::MouseEvent& event) { switchABSide (event); };
+}
+
+// Preset header and navigation.
+
+juce::Array<float> MainComponentOstrel::currentTrackedPresetParameterValues() const
+{
+    juce::Array<float> values;
+    for (const auto* id : kPresetTrackedParameterIds)
+    {
+        const auto* parameter = parameters.getParameter (id);
+        values.add (parameter != nullptr ? parameter->getValue() : 0.0f);
+    }
+    return values;
+}
+
+void MainComponentOstrel::cacheTrackedPresetParameterValues()
+{
+    trackedParameterValues = currentTrackedPresetParameterValues();
+}
+
+void MainComponentOstrel::updatePresetNameDisplay()
+{
+    presetNameLabel.setText (presetNavigator.nameLabelText (presetModified), juce::dontSendNotification);
+    presetAuthorLabel.setText (presetNavigator.authorLabelText(), juce::dontSendNotification);
+}
+
+juce::Array<juce::File> MainComponentOstrel::getAllPresetsInOrder()
+{
+    return PresetNavigator::getAllPresetsInOrder();
+}
+
+int MainComponentOstrel::findCurrentPresetIndex (const juce::Array<juce::File>& presets) const
+{
+    return presetNavigator.findCurrentPresetIndex (presets);
+}
+
+void MainComponentOstrel::navigateToNextPreset()
+{
+    presetLoadedByNavigation (presetNavigator.navigateToNextPreset());
+}
+
+void MainComponentOstrel::navigateToPrevPreset()
+{
+    presetLoadedByNavigation (presetNavigator.navigateToPrevPreset());
+}
+
+// Nothing loaded (no presets, or none that loads) leaves the header as it was.
+void MainComponentOstrel::presetLoadedByNavigation (const std::optional<juce::File>& loaded)
+{
+    if (! loaded)
+        return;
+    presetChanged();
+    if (presetWindow != nullptr && presetWindow->isVisible())
+        presetWindow->presetManagerComponent->syncPresetSelection();
+}
+
+void MainComponentOstrel::markPresetModified()
+{
+    presetModified = true;
+    updatePresetNameDisplay();
+}
+
+void MainComponentOstrel::presetChanged()
+{
+    presetModified = false;
+    cacheTrackedPresetParameterValues();
+    updatePresetNameDisplay();
+}
 
 namespace
 {

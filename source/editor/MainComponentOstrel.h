@@ -10,6 +10,8 @@
 #include "assistant/AssistantComponent.h"
 #include "editor/LoudnessReadouts.h"
 #include "editor/MeterBallistics.h"
+#include "editor/OneToOneLink.h"
+#include "editor/PresetNavigator.h"
 #include "editor/settingsComponent.h"
 #include "presets/PresetWindow.h"
 #include "widgets/BypassIconButton.h"
@@ -93,6 +95,7 @@ public:
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider*) override {}
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void mouseDown (const juce::MouseEvent& event) override;
 
     // The step 0.6 + 0.2 i nearest to the scale, in single precision; the lower step on a tie.
     static int nearestSizeStepIndex (float scale);
@@ -142,6 +145,31 @@ public:
     // A section's bypass, flipped in one gesture, with its knob's lights (and for soft saturation
     // the A/B/C buttons) showing the new state.
     void toggleSectionBypass (KnobOstrel& knob, const juce::String& bypassParameterId);
+
+    // Interaction handlers.
+    // The 1:1 link's threshold-to-output direction: output = -threshold while 1:1 is on.
+    void syncOutputToThreshold();
+    // The logo click.
+    void switchUnitTheme();
+    // The press on the A/B letters; with Ctrl the side being entered becomes a copy of the one left.
+    void switchABSide (const juce::MouseEvent& event);
+    // Shows the START HERE hint once per window; nothing calls it yet.
+    void beginStartHereTooltipFadeIn();
+
+    // Preset header and navigation.
+    static constexpr std::array<const char*, 19> kPresetTrackedParameterIds {
+        "threshold", "release", "modeChoice", "balance", "balanceBypassed", "softSat", "softSatBypassed",
+        "softSatMode", "weight", "weightBypassed", "width", "widthBypassed", "output", "stereoLink",
+        "truePeakAware", "matchGainButton", "ditherMode", "oversampling", "limiterDevMode"
+    };
+    // The tracked IDs' normalised values in list order; 0 for an ID that names no parameter.
+    juce::Array<float> currentTrackedPresetParameterValues() const;
+    static juce::Array<juce::File> getAllPresetsInOrder();
+    int findCurrentPresetIndex (const juce::Array<juce::File>& presets) const;
+    // The browser's report that a preset was loaded, saved, renamed or deleted.
+    void presetChanged();
+    // "*" after the name: a tracked parameter changed since the preset was loaded.
+    void markPresetModified();
 
     VorlaneAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
@@ -215,8 +243,9 @@ public:
     std::unique_ptr<PresetWindow> presetWindow;
     bool presetModified = false;
     std::atomic<bool> isShuttingDown { false };
-    std::atomic<bool> isSyncingOneToOne { false };
-    std::atomic<bool> isSyncingThresholdFromOutput { false };
+    // Holds the link's two re-entrancy guards.
+    OneToOneLink oneToOneLink { parameters };
+    PresetNavigator presetNavigator { processor };
     bool unitBaseAltShown = false;
     int themeDeferredPaintCount = 0;
 
@@ -370,6 +399,24 @@ private:
     void showMeterValues();
     void repaintMeterAreas();
     void syncSoftSatTypeButtons();
+    bool isOneToOneClickedByUser() const;
+    void stepRelease (bool up);
+    void clearTruePeakReadout();
+    void openUpdateDownloadLink();
+    void showVersionPopUp();
+    void toggleSettingsPanel();
+    void applyTooltipsSwitch();
+    void showBypassVeil (bool bypassed);
+    void resetLoudnessReadouts();
+    void togglePresetWindow();
+    // The clicks behind the hover areas over the logo and the A/B letters.
+    void installHoverClickActions();
+    void selectSoftSatType (int index);
+    void chooseSoftSatType (SoftSatModeButton& clicked, int index);
+    void dismissStartHere();
+    void inputSliderChanged (juce::Slider& slider);
+    void outputSliderChanged (juce::Slider& slider);
+    void presetLoadedByNavigation (const std::optional<juce::File>& loaded);
     // Flips a section's bypass parameter in one host gesture: the new state, nothing when missing.
     std::optional<bool> flipSectionBypass (const juce::String& bypassParameterId);
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bindButton (const juce::String& parameterId,

@@ -14,6 +14,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedFlag)
 };
 
+namespace
+{
+// A value the parameter already holds is not sent: the host would record a gesture that changes nothing.
+void writeIfChanged (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, float plain)
+{
+    auto* parameter = state.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+    const auto target = parameter->convertFrom0to1 (parameter->convertTo0to1 (plain));
+    if (target != parameter->convertFrom0to1 (parameter->getValue()))
+        ParameterGesture::setPlain (*parameter, plain);
+}
+} // namespace
+
 OneToOneLink::OneToOneLink (juce::AudioProcessorValueTreeState& stateToUse) : state (stateToUse) {}
 
 void OneToOneLink::syncOutputToThreshold (bool linkOn, float thresholdDb, bool outputFaderDragged)
@@ -22,7 +36,7 @@ void OneToOneLink::syncOutputToThreshold (bool linkOn, float thresholdDb, bool o
         return;
     const ScopedFlag writing (isSyncingOneToOne);
     // Out of the output's range the conversion clamps: the link then holds the nearest end.
-    ParameterGesture::setPlain (state, "output", -thresholdDb);
+    writeIfChanged (state, "output", -thresholdDb);
 }
 
 void OneToOneLink::thresholdChanged (bool linkOn, float thresholdDb, bool outputFaderDragged)
@@ -36,5 +50,5 @@ void OneToOneLink::outputChanged (bool linkOn, float outputDb, bool inputFaderDr
     if (! linkOn || isSyncingOneToOne.load() || inputFaderDragged)
         return;
     const ScopedFlag writing (isSyncingThresholdFromOutput);
-    ParameterGesture::setPlain (state, "threshold", -outputDb);
+    writeIfChanged (state, "threshold", -outputDb);
 }

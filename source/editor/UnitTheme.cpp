@@ -33,6 +33,8 @@ bool UnitTheme::switchTheme (VorlaneAudioProcessor& processor)
         settings->setValue (SettingsKeys::defaultUnitBaseAltOn, alternate ? "true" : "false");
         settings->save();
     }
+    // The theme's pictures decode on worker threads while the window takes them.
+    processor.sharedImages->decodeAhead (alternate);
     processor.ensureThemeAssetsLoaded (alternate);
     return alternate;
 }
