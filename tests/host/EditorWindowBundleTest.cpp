@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include "host/EditorGeometry.h"
 #include "host/HostedEditorRun.h"
 #include "host/StandaloneRun.h"
 #include "services/TemporaryConfigHome.h"
@@ -67,6 +68,31 @@ WINDOW_TEST (HostedEditorBundle, ShowsTheEditorAndReportsTheHostsChangesWithoutE
     EXPECT_TRUE (isGone ("^" + run.ready["title"].toString() + "$", (int) run.ready["pid"]));
 }
 
+// Aimed where this build's layout puts the width knob, found by an editor built here.
+WINDOW_TEST (HostedEditorBundle, KnobDragReachesTheHostAsOneGesture)
+{
+    TemporaryConfigHome home;
+    EditorGeometry geometry;
+    const auto press = geometry.pointOn (geometry.main().widthKnob, { 50, 40 });
+    ASSERT_TRUE (press.has_value()) << "the width knob takes no press at (50, 40)";
+
+    HostedEditorRun run;
+    juce::String error;
+    ASSERT_TRUE (run.start (error)) << error;
+    const auto before = run.events.size();
+    ASSERT_TRUE (run.window.drag (*press, *press - juce::Point<int> (0, 30)));
+    EXPECT_FALSE (run.waitForEvent ("gestureEnd", [] (const juce::var& e) { return e["name"] == "Width"; }).isVoid());
+    run.readUntilQuiet();
+
+    const auto kinds = run.eventKindsOf ("Width", (int) before);
+    EXPECT_EQ (kinds[0], "gestureBegin");
+    EXPECT_EQ (kinds[kinds.size() - 1], "gestureEnd");
+    EXPECT_GE (kinds.size(), 3);
+    EXPECT_EQ (gestureFaults (run.events, before), "");
+    EXPECT_GT ((double) run.parameterNamed ("Width")["value"], 0.0) << "dragged up from 0";
+    EXPECT_EQ (run.close(), 0);
+}
+
 WINDOW_TEST (HostedEditorBundle, EndsCleanlyWhenSignalledOrWhenItsWindowIsClosed)
 {
     TemporaryConfigHome home;
@@ -89,9 +115,13 @@ WINDOW_TEST (HostedEditorBundle, EndsCleanlyWhenSignalledOrWhenItsWindowIsClosed
     }
 }
 
-WINDOW_TEST (StandaloneWindowBundle, ShowsTheEditorAndSavesItsStateWhenClosed)
+WINDOW_TEST (StandaloneWindowBundle, ShowsTheEditorTakesAKnobDragAndSavesItsStateWhenClosed)
 {
     TemporaryConfigHome home;
+    EditorGeometry geometry;
+    const auto press = geometry.pointOn (geometry.main().widthKnob, { 50, 40 });
+    ASSERT_TRUE (press.has_value()) << "the width knob takes no press at (50, 40)";
+
     StandaloneRun run;
     juce::String error;
     ASSERT_TRUE (run.start (error)) << error;
@@ -100,9 +130,11 @@ WINDOW_TEST (StandaloneWindowBundle, ShowsTheEditorAndSavesItsStateWhenClosed)
     juce::Image picture;
     ASSERT_TRUE (pollUntil ([&] { picture = run.window.grab(); return picture.isValid() && paintedShare (picture.getClippedImage (editorArea)) > 0.9f; }, 20000))
         << "the editor's area shows no picture";
+    const auto start = run.at ((float) press->x, (float) press->y);
+    ASSERT_TRUE (run.window.drag (start, start - juce::Point<int> (0, 30)));
 
     EXPECT_EQ (run.close(), 0) << run.app.errorOutput();
     const auto saved = StandaloneRun::savedParameters (home.configRoot());
-    EXPECT_TRUE (saved.containsKey ("threshold")) << "the Standalone keeps the instance's state: "
-                                                  << saved.getDescription();
+    ASSERT_TRUE (saved.containsKey ("width")) << "the Standalone keeps the instance's state: " << saved.getDescription();
+    EXPECT_GT (saved["width"].getDoubleValue(), 0.0) << "dragged up from 0";
 }
