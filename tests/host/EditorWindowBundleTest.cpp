@@ -5,26 +5,17 @@
 #include "host/EditorGeometry.h"
 #include "host/HostedEditorRun.h"
 #include "host/StandaloneRun.h"
+#include "host/WindowPictures.h"
 #include "services/TemporaryConfigHome.h"
 #include "support/VirtualDisplay.h"
 
 // The editor as a person meets it: the Standalone and the VST3 in the project's host, each in a
 // real window on a display of the test's own, seen through the X server.
 
+using WindowPictures::paintedShare;
+
 namespace
 {
-// The share of a 10 px grid that is not black: a window that was mapped but never painted
-// reads black from Xvfb.
-float paintedShare (const juce::Image& image)
-{
-    int painted = 0, total = 0;
-    for (int y = 5; y < image.getHeight(); y += 10)
-        for (int x = 5; x < image.getWidth(); x += 10, ++total)
-            if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.02f)
-                ++painted;
-    return total > 0 ? (float) painted / (float) total : 0.0f;
-}
-
 bool isGone (const juce::String& title, int pid)
 {
     return pollUntil ([&] { XWindowDriver probe; return ! probe.find (title, pid, 0); }, 20000);

@@ -78,6 +78,31 @@ bool XWindowDriver::find (const juce::String& titlePattern, int processId, int t
         timeoutMs);
 }
 
+juce::StringArray XWindowDriver::visibleWindowsOf (int processId)
+{
+    juce::String found;
+    xdotool ({ "search", "--onlyvisible", "--pid", juce::String (processId) }, &found);
+    auto ids = juce::StringArray::fromLines (found.trim());
+    ids.removeEmptyStrings();
+    return ids;
+}
+
+bool XWindowDriver::findNew (int processId, const juce::StringArray& known, int timeoutMs)
+{
+    return pollUntil (
+        [&]
+        {
+            for (const auto& candidate : visibleWindowsOf (processId))
+                if (! known.contains (candidate))
+                {
+                    windowId = candidate;
+                    return ! bounds().isEmpty();
+                }
+            return false;
+        },
+        timeoutMs);
+}
+
 juce::Rectangle<int> XWindowDriver::bounds() const
 {
     juce::String shell;

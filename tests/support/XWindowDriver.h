@@ -16,7 +16,13 @@ public:
     // Waits for a visible window of the process whose title matches the pattern (a regular
     // expression, as xdotool takes it); with several, the largest. False when none came in time.
     bool find (const juce::String& titlePattern, int processId, int timeoutMs);
+    // Adopts a visible window of the process that is none of the known ones (a pop-up menu, a
+    // second window), waiting up to the time.
+    bool findNew (int processId, const juce::StringArray& known, int timeoutMs);
     juce::String id() const { return windowId; }
+
+    // The visible windows of the process, as X ids.
+    static juce::StringArray visibleWindowsOf (int processId);
 
     // The window's area on the screen, from the X server.
     juce::Rectangle<int> bounds() const;
