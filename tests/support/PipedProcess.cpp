@@ -31,11 +31,14 @@ PipedProcess::~PipedProcess()
 
 bool PipedProcess::start (const juce::StringArray& arguments)
 {
-    int in[2], out[2], err[2];
-    if (pipe2 (in, O_CLOEXEC) != 0)
+    int in[2] = { -1, -1 }, out[2] = { -1, -1 }, err[2] = { -1, -1 };
+    if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0 || pipe2 (err, O_CLOEXEC) != 0)
+    {
+        for (const int descriptor : { in[0], in[1], out[0], out[1], err[0], err[1] })
+            if (descriptor >= 0)
+                close (descriptor);
         return false;
-    if (pipe2 (out, O_CLOEXEC) != 0 || pipe2 (err, O_CLOEXEC) != 0)
-        return false;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);

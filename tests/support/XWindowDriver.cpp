@@ -60,6 +60,7 @@ bool XWindowDriver::find (const juce::String& titlePattern, int processId, int t
             juce::String found;
             xdotool ({ "search", "--onlyvisible", "--name", titlePattern }, &found);
             int largest = 0;
+            juce::String best;
             for (const auto& candidate : juce::StringArray::fromLines (found.trim()))
             {
                 juce::String pid;
@@ -67,12 +68,15 @@ bool XWindowDriver::find (const juce::String& titlePattern, int processId, int t
                     || pid.trim().getIntValue() != processId)
                     continue;
                 windowId = candidate;
-                const auto area = bounds();
-                if (area.getWidth() * area.getHeight() <= largest)
-                    continue;
-                largest = area.getWidth() * area.getHeight();
-                windowId = candidate;
+                const auto size = bounds();
+                const auto area = size.getWidth() * size.getHeight();
+                if (area > largest)
+                {
+                    largest = area;
+                    best = candidate;
+                }
             }
+            windowId = best;
             return largest > 0;
         },
         timeoutMs);
