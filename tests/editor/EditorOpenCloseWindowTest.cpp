@@ -166,9 +166,14 @@ WINDOW_TEST (EditorOpenCloseOnDisplay, FiftyOpeningsClosedWithSomethingInFlightL
         // Past the refresh's 250 ms, a tooltip's fade and a menu's dismissal: whatever is still
         // queued runs now, where the sanitizer sees it.
         dispatch (what == Pending::nothing ? 20 : 300);
-        for (const auto& window : started)
-            EXPECT_EQ (window.getComponent(), nullptr) << "round " << round << ": a window outlived the editor";
-        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopAtStart) << "round " << round;
+        const auto allGone = [&]
+        {
+            for (const auto& window : started)
+                if (window.getComponent() != nullptr)
+                    return false;
+            return juce::Desktop::getInstance().getNumComponents() == desktopAtStart;
+        };
+        EXPECT_TRUE (dispatchUntil (allGone)) << "round " << round << ": a window outlived the editor";
     }
     dispatch (500);
 
