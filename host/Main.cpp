@@ -1,5 +1,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "EditorSession.h"
 #include "HostedPlugin.h"
 #include "TestMix.h"
 
@@ -14,6 +15,8 @@ constexpr const char* usage =
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
     "  brisolt-host state <bundle> [--save FILE] [parameter=value ...]\n"
     "  brisolt-host batch <file>   (one command's arguments a line, all run in this process)\n"
+    "  brisolt-host editor <bundle> [--rate HZ] [--block N]   (the editor in a window; events on stdout,\n"
+    "                      one JSON object a line; stdin lines \"set parameter=value\" or \"state\")\n"
     "A parameter is named by its ID or its name; values are given as the plug-in shows them.\n"
     "--at sets a parameter when the render reaches the input frame, in a block that starts there;\n"
     "--realtime paces the blocks by the clock instead of rendering offline, with --back-to-back it\n"
@@ -324,6 +327,21 @@ int generate (const juce::StringArray& args)
         return fail ("cannot write " + args[1]);
     return 0;
 }
+int editor (const juce::StringArray& args)
+{
+    const double rate = option (args, "--rate", 48000.0);
+    const int block = (int) option (args, "--block", 512);
+    juce::String error;
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, block, error);
+    if (plugin == nullptr)
+        return fail (error);
+    if (! plugin->prepare (2, rate, block, false))
+        return fail ("the plug-in refused stereo");
+    const int result = runEditorSession (*plugin);
+    plugin->instance().releaseResources();
+    return result;
+}
+
 int runCommand (const juce::StringArray& args);
 
 // Runs many renders in one process, which saves the plug-in's start-up for each.
@@ -365,6 +383,8 @@ int runCommand (const juce::StringArray& args)
         return state (args);
     if (args.size() >= 2 && args[0] == "generate")
         return generate (args);
+    if (args.size() >= 2 && args[0] == "editor")
+        return editor (args);
 
     std::cerr << usage;
     return 2;

@@ -26,6 +26,10 @@ DropDownChooser::DropDownChooser (const DropDownChooserStyle& chooserStyle, juce
 
 DropDownChooser::~DropDownChooser()
 {
+    // The framework drops a menu whose anchor is gone only while it still shows; an open list
+    // must never outlive the window it belongs to.
+    if (popupOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
     popupLookAndFeel.reset();
     popupAnchor.reset();
 }

@@ -1,0 +1,241 @@
+#include "EditorSession.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+volatile std::sig_atomic_t signalled = 0;
+
+void onSignal (int) { signalled = 1; }
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset (&action.sa_mask);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaction (signal, &action, nullptr);
+    // A reader that went away must not end the session in the middle of a line.
+    ::signal (SIGPIPE, SIG_IGN);
+}
+
+juce::String idOf (const juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+    return juce::String (parameter.getParameterIndex());
+}
+
+// Lines may come from any thread the plug-in calls its host on; each goes out whole.
+class EventPrinter
+{
+public:
+    void print (juce::DynamicObject* event)
+    {
+        const juce::var object (event);
+        const juce::ScopedLock lock (printing);
+        std::cout << juce::JSON::toString (object, true) << std::endl;
+    }
+
+    void printParameterEvent (const char* name, juce::AudioProcessorParameter& parameter, bool withValue)
+    {
+        auto* event = new juce::DynamicObject();
+        event->setProperty ("event", name);
+        event->setProperty ("id", idOf (parameter));
+        event->setProperty ("name", parameter.getName (1024));
+        if (withValue)
+        {
+            event->setProperty ("value", parameter.getValue());
+            event->setProperty ("text", parameter.getCurrentValueAsText());
+        }
+        print (event);
+    }
+
+private:
+    juce::CriticalSection printing;
+};
+
+class ParameterReporter : public juce::AudioProcessorParameter::Listener
+{
+public:
+    ParameterReporter (juce::AudioPluginInstance& instance, EventPrinter& out) : plugin (instance), printer (out)
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterReporter() override
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override
+    {
+        if (auto* parameter = plugin.getParameters()[index])
+            printer.printParameterEvent ("value", *parameter, true);
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        if (auto* parameter = plugin.getParameters()[index])
+            printer.printParameterEvent (starting ? "gestureBegin" : "gestureEnd", *parameter, false);
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    EventPrinter& printer;
+};
+
+class PluginWindow : public juce::DocumentWindow
+{
+public:
+    PluginWindow (const juce::String& title, std::function<void()> onClose)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton), closed (std::move (onClose))
+    {
+        setUsingNativeTitleBar (true);
+    }
+
+    void closeButtonPressed() override { closed(); }
+
+private:
+    std::function<void()> closed;
+};
+
+// Collects stdin without blocking the message loop; false once stdin has closed.
+class CommandReader
+{
+public:
+    bool readLines (juce::StringArray& lines)
+    {
+        pollfd waiting { STDIN_FILENO, POLLIN, 0 };
+        while (poll (&waiting, 1, 0) > 0)
+        {
+            char buffer[4096];
+            const auto got = read (STDIN_FILENO, buffer, sizeof (buffer));
+            if (got <= 0)
+                return false;
+            pending.append (buffer, (size_t) got);
+            for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
+            {
+                lines.add (juce::String::fromUTF8 (pending.data(), (int) end).trim());
+                pending.erase (0, end + 1);
+            }
+        }
+        return (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    }
+
+private:
+    std::string pending;
+};
+
+void printState (juce::AudioPluginInstance& plugin, EventPrinter& printer)
+{
+    juce::Array<juce::var> parameters;
+    for (auto* parameter : plugin.getParameters())
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("id", idOf (*parameter));
+        entry->setProperty ("name", parameter->getName (1024));
+        entry->setProperty ("value", parameter->getValue());
+        entry->setProperty ("text", parameter->getCurrentValueAsText());
+        parameters.add (juce::var (entry));
+    }
+    auto* event = new juce::DynamicObject();
+    event->setProperty ("event", "state");
+    event->setProperty ("parameters", parameters);
+    printer.print (event);
+}
+
+void runCommand (const juce::String& line, HostedPlugin& plugin, EventPrinter& printer)
+{
+    juce::String error;
+    if (line.startsWith ("set ") && line.contains ("="))
+    {
+        const auto setting = line.fromFirstOccurrenceOf ("set ", false, false).trim();
+        plugin.setParameterFromText (setting.upToFirstOccurrenceOf ("=", false, false),
+                                     setting.fromFirstOccurrenceOf ("=", false, false), error);
+    }
+    else if (line == "state")
+        printState (plugin.instance(), printer);
+    else if (line.isNotEmpty())
+        error = "unknown command: " + line;
+
+    if (error.isNotEmpty())
+    {
+        auto* event = new juce::DynamicObject();
+        event->setProperty ("event", "error");
+        event->setProperty ("message", error);
+        printer.print (event);
+    }
+}
+} // namespace
+
+int runEditorSession (HostedPlugin& plugin)
+{
+    installSignalHandlers();
+    auto& instance = plugin.instance();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::cerr << "brisolt-host: the plug-in has no editor" << std::endl;
+        return 1;
+    }
+
+    EventPrinter printer;
+    ParameterReporter reporter (instance, printer);
+    juce::String reason;
+    const auto title = instance.getName() + " - brisolt-host";
+    PluginWindow window (title, [&reason] { reason = "window"; });
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! window.isShowing() && juce::Time::getMillisecondCounter() < deadline && signalled == 0)
+        pumpMessages (10);
+    if (! window.isShowing())
+    {
+        std::cerr << "brisolt-host: the editor's window did not show (is there a display?)" << std::endl;
+        window.clearContentComponent();
+        return 1;
+    }
+    {
+        auto* ready = new juce::DynamicObject();
+        ready->setProperty ("event", "ready");
+        ready->setProperty ("title", title);
+        ready->setProperty ("pid", (int) getpid());
+        ready->setProperty ("width", editor->getWidth());
+        ready->setProperty ("height", editor->getHeight());
+        printer.print (ready);
+    }
+
+    CommandReader commands;
+    while (reason.isEmpty())
+    {
+        pumpMessages (10);
+        juce::StringArray lines;
+        const bool open = commands.readLines (lines);
+        for (const auto& line : lines)
+            runCommand (line, plugin, printer);
+        if (signalled != 0)
+            reason = "signal";
+        else if (! open)
+            reason = "stdin";
+    }
+
+    // The editor goes before the window and the instance, as hosts close a plug-in window.
+    window.clearContentComponent();
+    editor.reset();
+    window.setVisible (false);
+    auto* closed = new juce::DynamicObject();
+    closed->setProperty ("event", "closed");
+    closed->setProperty ("reason", reason);
+    printer.print (closed);
+    return 0;
+}
