@@ -177,27 +177,21 @@ double* CompressorOstrel::lane (Lane which, int ch)
 
 void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c)
 {
+    if (rmsDetection)
+        detectRms (block, start, count, channels, c.rmsCoeff);
+
     const auto kneeHalf = kneeDb / 2.0;
     const auto fixedShare = 1.0 - 1.0 / ratio;
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* x = block.getChannelPointer ((size_t) ch) + start;
         auto* over = lane (Lane::over, ch);
         auto* limited = lane (Lane::limited, ch);
         auto* reduction = lane (Lane::reduction, ch);
         auto* gain = lane (Lane::gain, ch);
 
-        if (rmsDetection)
+        if (! rmsDetection)
         {
-            auto& p = rmsState[(size_t) ch];
-            for (int i = 0; i < count; ++i)
-            {
-                p = std::sqrt (p * p * c.rmsCoeff + (double) x[i] * x[i] * (1.0 - c.rmsCoeff));
-                over[i] = std::abs (p);
-            }
-        }
-        else
-        {
+            const auto* x = block.getChannelPointer ((size_t) ch) + start;
             for (int i = 0; i < count; ++i)
                 over[i] = std::abs ((double) x[i]);
         }
@@ -224,6 +218,37 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         for (int i = 0; i < count; ++i)
             if (reduction[i] <= -100.0)
                 gain[i] = 0.0;
+    }
+}
+
+// The detected levels into the over lanes. Each channel's detector depends on
+// its previous value, so two channels run side by side.
+void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a)
+{
+    const auto follow = [a] (double& p, float x) { return p = std::sqrt (p * p * a + (double) x * x * (1.0 - a)); };
+    int ch = 0;
+    for (; ch + 2 <= channels; ch += 2)
+    {
+        const auto* x0 = block.getChannelPointer ((size_t) ch) + start;
+        const auto* x1 = block.getChannelPointer ((size_t) ch + 1) + start;
+        auto* over0 = lane (Lane::over, ch);
+        auto* over1 = lane (Lane::over, ch + 1);
+        auto p0 = rmsState[(size_t) ch];
+        auto p1 = rmsState[(size_t) ch + 1];
+        for (int i = 0; i < count; ++i)
+        {
+            over0[i] = std::abs (follow (p0, x0[i]));
+            over1[i] = std::abs (follow (p1, x1[i]));
+        }
+        rmsState[(size_t) ch] = p0;
+        rmsState[(size_t) ch + 1] = p1;
+    }
+    for (; ch < channels; ++ch)
+    {
+        const auto* x = block.getChannelPointer ((size_t) ch) + start;
+        auto* over = lane (Lane::over, ch);
+        for (int i = 0; i < count; ++i)
+            over[i] = std::abs (follow (rmsState[(size_t) ch], x[i]));
     }
 }
 
