@@ -31,13 +31,6 @@ double clampedOnePole (double time, double fs)
     return std::exp (-1.0 / std::max (0.001, time * fs));
 }
 
-// 4/4 Pade approximation of e^z.
-double padeExp (double z)
-{
-    return ((((z + 20.0) * z + 180.0) * z + 840.0) * z + 1680.0)
-           / ((((z - 20.0) * z + 180.0) * z - 840.0) * z + 1680.0);
-}
-
 double dbToGain (double db)
 {
     return FastMath::decibelsToGain (db);
@@ -51,6 +44,12 @@ double rmsSmoothing (double cutoffHz, double fs)
         return 0.0;
     const auto w = std::tan (cutoffHz * juce::MathConstants<double>::twoPi / fs);
     return juce::jlimit (0.0, 1.0, (1.0 - w) / (1.0 + w));
+}
+
+// v^(1 / n) for v > 0; the square root, exactly rounded, for the usual n of 2.
+double rootOf (double v, double n)
+{
+    return n == 2.0 ? std::sqrt (v) : FastMath::exp2 (FastMath::log2 (v) / n);
 }
 
 int rampIndex (int ch)
@@ -416,12 +415,12 @@ double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c)
 {
     auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
-        q = (q > 1.0 ? FastMath::exp2 (FastMath::log2 (q - 1.0) / (depthReleaseCurve + 1.0)) : 0.0) + 1.0;
+        q = (q > 1.0 ? rootOf (q - 1.0, depthReleaseCurve + 1.0) : 0.0) + 1.0;
     if (depthReleaseFloor)
         q = std::max ((double) depthReleaseMin, q);
     if (depthReleaseCap)
         q = std::min ((double) depthReleaseMax, q);
-    return q != 1.0 ? padeExp (-1.0 / (q * c.releaseSamples)) : c.release;
+    return q != 1.0 ? FastMath::padeExpOfNegativeReciprocal (q * c.releaseSamples) : c.release;
 }
 
 double CompressorOstrel::followDbEnvelope (int ch, double reduction)
