@@ -91,7 +91,9 @@ __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* 
         out[i] = flooredDecibels (in[i], floorDb);
 }
 
-__attribute__ ((target ("avx2"))) void decibelsToGainAvx2 (const double* in, double* out, int n)
+// 2^(in[i] x scale), as FastMath::exp2 (in[i] x scale) gives it.
+template <typename Single>
+__attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double* out, int n, double scale, Single single)
 {
     const auto& tables = FastMath::Detail::tables();
     const auto lowest = _mm256_set1_pd (-1020.0);
@@ -99,16 +101,27 @@ __attribute__ ((target ("avx2"))) void decibelsToGainAvx2 (const double* in, dou
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const auto x = _mm256_mul_pd (_mm256_loadu_pd (in + i), _mm256_set1_pd (FastMath::octavesPerDecibel));
+        const auto x = _mm256_mul_pd (_mm256_loadu_pd (in + i), _mm256_set1_pd (scale));
         const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, lowest, _CMP_GT_OQ), _mm256_cmp_pd (x, highest, _CMP_LT_OQ));
         const auto safe = _mm256_blendv_pd (_mm256_setzero_pd(), x, inRange);
         _mm256_storeu_pd (out + i, exp2OfFour (safe, tables));
         if (_mm256_movemask_pd (inRange) != 0xf)
             for (int j = i; j < i + 4; ++j)
-                out[j] = FastMath::decibelsToGain (in[j]);
+                out[j] = single (in[j]);
     }
     for (; i < n; ++i)
-        out[i] = FastMath::decibelsToGain (in[i]);
+        out[i] = single (in[i]);
+}
+
+__attribute__ ((target ("avx2"))) void decibelsToGainAvx2 (const double* in, double* out, int n)
+{
+    scaledExp2Avx2 (in, out, n, FastMath::octavesPerDecibel, [] (double dB) { return FastMath::decibelsToGain (dB); });
+}
+
+// Scaling by 1 is exact, so these are FastMath::exp2's values.
+__attribute__ ((target ("avx2"))) void exp2Avx2 (const double* in, double* out, int n)
+{
+    scaledExp2Avx2 (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
 }
 
 bool detectVectorUnit()
@@ -143,6 +156,21 @@ void decibelsToGainScalar (const double* in, double* out, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = FastMath::decibelsToGain (in[i]);
+}
+
+void exp2Scalar (const double* in, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = FastMath::exp2 (in[i]);
+}
+
+void exp2 (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return exp2Avx2 (in, out, n);
+#endif
+    exp2Scalar (in, out, n);
 }
 
 void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb)

@@ -69,6 +69,12 @@ TEST (BlockMath, GainsOfDecibelsAreFastMathsBitForBit)
     expectBitForBit (BlockMath::decibelsToGainScalar, FastMath::decibelsToGain);
 }
 
+TEST (BlockMath, PowersOfTwoAreFastMathsBitForBit)
+{
+    expectBitForBit (BlockMath::exp2, [] (double x) { return FastMath::exp2 (x); });
+    expectBitForBit (BlockMath::exp2Scalar, [] (double x) { return FastMath::exp2 (x); });
+}
+
 TEST (BlockMath, WorksInPlace)
 {
     std::vector<double> values { 0.5, 2.0, 1.0e-5, 3.0, 0.0, 7.0 };
