@@ -339,7 +339,7 @@ void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_
     }
 }
 
-void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
+[[gnu::always_inline]] inline void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
 {
     if (! adaptiveAttack)
         attackCoeff = c.attack;
@@ -411,7 +411,7 @@ void CompressorOstrel::updateAutoRelease (double reduction, const Coefficients& 
     autoReleaseCoeff = juce::jlimit (std::min (c.fastRelease, c.slowRelease), std::max (c.fastRelease, c.slowRelease), autoReleaseCoeff);
 }
 
-double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
+[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
 {
     auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
@@ -423,7 +423,7 @@ double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c)
     return q != 1.0 ? FastMath::padeExpOfNegativeReciprocal (q * c.releaseSamples) : c.release;
 }
 
-double CompressorOstrel::followDbEnvelope (int ch, double reduction)
+[[gnu::always_inline]] inline double CompressorOstrel::followDbEnvelope (int ch, double reduction)
 {
     auto& e = dbEnvelope[(size_t) ch];
     auto& ramp = dbRamps[rampIndex (ch)];
@@ -439,7 +439,7 @@ double CompressorOstrel::followDbEnvelope (int ch, double reduction)
     return e;
 }
 
-double CompressorOstrel::followLinearEnvelope (int ch, double g, double releaseCoeffLinear)
+[[gnu::always_inline]] inline double CompressorOstrel::followLinearEnvelope (int ch, double g, double releaseCoeffLinear)
 {
     auto& l = linearEnvelope[(size_t) ch];
     auto& ramp = linearRamps[rampIndex (ch)];
@@ -458,7 +458,7 @@ double CompressorOstrel::followLinearEnvelope (int ch, double g, double releaseC
 
 // One attack step toward target; shape3Scale is the difference at which
 // shape 3 reaches its fastest coefficient.
-double CompressorOstrel::attackToward (double current, double target, double shape3Scale, Ramp& ramp) const
+[[gnu::always_inline]] inline double CompressorOstrel::attackToward (double current, double target, double shape3Scale, Ramp& ramp) const
 {
     const auto a = attackCoeff;
     switch (attackShape)
