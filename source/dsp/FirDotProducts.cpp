@@ -2,6 +2,8 @@
 
 #include "dsp/BlockMath.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
   #include <immintrin.h>
   #define BRISOLT_FIR_AVX2 1
@@ -31,7 +33,59 @@ float dotProduct (const float* taps, int length, const float* window)
     return pairwiseSum<Lanes> (sums);
 }
 
+float symmetricPairSum (const float* fir, int half, const float* window)
+{
+    float out = 0.0f;
+    for (int k = 0; k < half; k += 2)
+        out += (window[k / 2] + window[half - k / 2]) * fir[k];
+    return out;
+}
+
 #if BRISOLT_FIR_AVX2
+// Four groups of eight outputs, so that four running sums keep the adders busy.
+__attribute__ ((target ("avx2"))) void symmetricPairsAvx2 (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+    constexpr int groups = 4;
+    int i = 0;
+    for (; i + 8 <= count;)
+    {
+        const auto active = std::min (groups, (count - i) / 8);
+        __m256 sums[(size_t) groups] { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
+        const auto* window = signal + i;
+        if (active == groups)
+        {
+            for (int k = 0; k < half; k += 2)
+            {
+                const auto tap = _mm256_broadcast_ss (fir + k);
+#pragma GCC unroll 4
+                for (int g = 0; g < groups; ++g)
+                    sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (window + 8 * g + k / 2),
+                                                                                    _mm256_loadu_ps (window + 8 * g + half - k / 2)),
+                                                                      tap));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < half; k += 2)
+            {
+                const auto tap = _mm256_broadcast_ss (fir + k);
+                for (int g = 0; g < active; ++g)
+                    sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (window + 8 * g + k / 2),
+                                                                                    _mm256_loadu_ps (window + 8 * g + half - k / 2)),
+                                                                      tap));
+            }
+        }
+        alignas (32) float results[(size_t) (8 * groups)];
+        for (int g = 0; g < active; ++g)
+            _mm256_store_ps (results + 8 * g, sums[g]);
+        for (int k = 0; k < 8 * active; ++k)
+            out[(i + k) * stride] = results[k];
+        i += 8 * active;
+    }
+    for (; i < count; ++i)
+        out[i * stride] = symmetricPairSum (fir, half, signal + i);
+}
+
 template <int Lanes>
 __attribute__ ((target ("avx2"))) __m256 pairwiseSumOfEight (const __m256* sums)
 {
@@ -110,6 +164,21 @@ void compute (const float* taps, int length, const float* signal, int count, flo
         return computeAvx2<Lanes> (taps, length, signal, count, out, stride);
 #endif
     computeScalar<Lanes> (taps, length, signal, count, out, stride);
+}
+
+void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+    for (int i = 0; i < count; ++i)
+        out[i * stride] = symmetricPairSum (fir, half, signal + i);
+}
+
+void symmetricPairs (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+#if BRISOLT_FIR_AVX2
+    if (BlockMath::usesVectorUnit())
+        return symmetricPairsAvx2 (fir, half, signal, count, out, stride);
+#endif
+    symmetricPairsScalar (fir, half, signal, count, out, stride);
 }
 
 template void compute<4> (const float*, int, const float*, int, float*, int);

@@ -14,4 +14,10 @@ void compute (const float* taps, int length, const float* signal, int count, flo
 // The same one output at a time, whatever the processor.
 template <int Lanes>
 void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
+
+// A symmetric filter's form: out[i x stride] := the sum, in one running sum from
+// k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].
+// Eight outputs at once on AVX2, bit for bit the one-at-a-time sums.
+void symmetricPairs (const float* fir, int half, const float* signal, int count, float* out, int stride);
+void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride);
 } // namespace FirDotProducts
