@@ -32,17 +32,17 @@ juce::StringArray urisDeclaredIn (const juce::File& bundle)
     return uris;
 }
 
-juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format)
+juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format, const juce::String& uri)
 {
     if (! bundle.hasFileExtension ("lv2"))
         return bundle.getFullPathName();
 
     const auto uris = urisDeclaredIn (bundle);
-    if (uris.isEmpty())
+    if (uris.isEmpty() || (uri.isNotEmpty() && ! uris.contains (uri)))
         return {};
     // JUCE's LV2 host ignores LV2_PATH: it finds plug-ins by URI on the search path it is given.
     format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, true);
-    return uris[0];
+    return uri.isNotEmpty() ? uri : uris[0];
 }
 
 // JUCE's VST3 client numbers parameters by the hash of their ID.
@@ -78,7 +78,7 @@ void waitUntil (double millisecondCounter)
 HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance) : plugin (std::move (instance)) {}
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
-                                                  juce::String& error)
+                                                  juce::String& error, const juce::String& uri)
 {
     auto format = formatFor (bundle);
     if (format == nullptr || ! bundle.exists())
@@ -87,7 +87,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return {};
     }
 
-    const auto identifier = loadIdentifier (bundle, *format);
+    const auto identifier = loadIdentifier (bundle, *format, uri);
     juce::OwnedArray<juce::PluginDescription> found;
     if (identifier.isNotEmpty())
         format->findAllTypesForFile (found, identifier);
@@ -143,7 +143,11 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, b
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
-    if (! plugin->setBusesLayout (layout))
+    // A plug-in with a fixed layout of its own (LV2 ports without channel designations) is taken
+    // as it is when its main buses have the channel count.
+    const auto fixed = plugin->getBusesLayout();
+    if (! plugin->setBusesLayout (layout)
+        && (fixed.getMainInputChannels() != numChannels || fixed.getMainOutputChannels() != numChannels))
         return false;
 
     plugin->setNonRealtime (offline);

@@ -14,9 +14,10 @@ struct ParameterChange
 class HostedPlugin
 {
 public:
-    // Loads the first plug-in the bundle itself declares; the bundle's extension picks the format.
+    // Loads the first plug-in the bundle itself declares, or of an LV2 bundle the one with the
+    // given URI; the bundle's extension picks the format.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sampleRate, int blockSize,
-                                               juce::String& error);
+                                               juce::String& error, const juce::String& uri = {});
 
     juce::AudioPluginInstance& instance() { return *plugin; }
 

@@ -10,6 +10,7 @@ constexpr const char* usage =
     "usage:\n"
     "  brisolt-host info <bundle.lv2|bundle.vst3> [--rate HZ] [--block N] [--channels 1|2]\n"
     "  brisolt-host render <bundle> <input.wav> <output.wav> [--realtime [--back-to-back]] [--raw] [--block N]\n"
+    "                      [--plugin URI]\n"
     "                      [parameter=value ...] [--at FRAME parameter=value ...]\n"
     "  brisolt-host generate <output.wav> [--rate HZ] [--seconds S]\n"
     "  brisolt-host latency <bundle> [--rate HZ] [--block N] [parameter=value ...]\n"
@@ -21,7 +22,8 @@ constexpr const char* usage =
     "--at sets a parameter when the render reaches the input frame, in a block that starts there;\n"
     "--realtime paces the blocks by the clock instead of rendering offline, with --back-to-back it\n"
     "feeds them from an audio thread without pause, as batch hosts do; --raw keeps the\n"
-    "plug-in's latency in the output and prints the latency the host was last told.\n";
+    "plug-in's latency in the output and prints the latency the host was last told; --plugin picks\n"
+    "one of the plug-ins an LV2 bundle declares by its URI.\n";
 
 juce::File fileArg (const juce::String& path)
 {
@@ -126,6 +128,7 @@ struct RenderOptions
     bool backToBack = false;
     bool raw = false;
     int block = 512;
+    juce::String pluginUri;
     juce::StringArray settings;
     std::vector<ParameterChange> changes;
 };
@@ -151,6 +154,8 @@ bool parseRenderOptions (const juce::StringArray& args, int first, RenderOptions
             options.raw = true;
         else if (args[i] == "--block" && i + 1 < args.size() && args[i + 1].getIntValue() > 0)
             options.block = args[++i].getIntValue();
+        else if (args[i] == "--plugin" && i + 1 < args.size())
+            options.pluginUri = args[++i];
         else if (args[i] == "--at" && i + 2 < args.size())
         {
             ParameterChange change;
@@ -188,7 +193,7 @@ int render (const juce::StringArray& args)
     if (! readAudio (fileArg (args[2]), input, rate))
         return fail ("cannot read audio from " + args[2]);
 
-    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, options.block, error);
+    auto plugin = HostedPlugin::load (fileArg (args[1]), rate, options.block, error, options.pluginUri);
     if (plugin == nullptr)
         return fail (error);
     if (! plugin->prepare (input.getNumChannels(), rate, options.block, ! options.realTime, options.backToBack))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/BlockMath.h"
 #include "dsp/FastMath.h"
 
 namespace
@@ -30,13 +31,6 @@ double clampedOnePole (double time, double fs)
     return std::exp (-1.0 / std::max (0.001, time * fs));
 }
 
-// 4/4 Pade approximation of e^z.
-double padeExp (double z)
-{
-    return ((((z + 20.0) * z + 180.0) * z + 840.0) * z + 1680.0)
-           / ((((z - 20.0) * z + 180.0) * z - 840.0) * z + 1680.0);
-}
-
 double dbToGain (double db)
 {
     return FastMath::decibelsToGain (db);
@@ -50,6 +44,12 @@ double rmsSmoothing (double cutoffHz, double fs)
         return 0.0;
     const auto w = std::tan (cutoffHz * juce::MathConstants<double>::twoPi / fs);
     return juce::jlimit (0.0, 1.0, (1.0 - w) / (1.0 + w));
+}
+
+// v^(1 / n) for v > 0; the square root, exactly rounded, for the usual n of 2.
+double rootOf (double v, double n)
+{
+    return n == 2.0 ? std::sqrt (v) : FastMath::exp2 (FastMath::log2 (v) / n);
 }
 
 int rampIndex (int ch)
@@ -80,8 +80,8 @@ void CompressorOstrel::setContext (int newSampleRate, int newNumChannels, int ma
         rmsState.assign (size, 0.0);
         dbEnvelope.assign (size, 0.0);
         linearEnvelope.assign (size, 0.0);
-        frameInput.assign (size, 0.0f);
-        frameDivisor.assign (size, 0.0f);
+        scratch.assign ((size_t) Lane::count * size * (size_t) pieceLength, 0.0);
+        divisors.assign (size, std::vector<float> ((size_t) pieceLength, 0.0f));
     }
     numChannels = newNumChannels;
 
@@ -156,87 +156,190 @@ void CompressorOstrel::processConventional (juce::dsp::AudioBlock<float>& block,
     if (length == 0 || channels <= 0)
         return;
 
+    // In pieces: levels and gains of a whole piece in vector loops, then the
+    // envelopes sample by sample, then the divisors of the piece again in vector loops.
     const auto c = makeCoefficients();
-    for (size_t i = 0; i < length; ++i)
+    for (size_t start = 0; start < length; start += (size_t) pieceLength)
     {
-        processFrame (block, i, channels, c);
+        const auto count = (int) std::min ((size_t) pieceLength, length - start);
+        computeLevels (block, start, count, channels, c);
+        followEnvelopes (count, channels, c);
+        computeDivisors (count, channels);
+        writeDivisors (block, start, count, channels, apply, divisorsOut);
+    }
+}
 
+double* CompressorOstrel::lane (Lane which, int ch)
+{
+    return scratch.data() + ((size_t) which * (size_t) numChannels + (size_t) ch) * (size_t) pieceLength;
+}
+
+void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c)
+{
+    if (rmsDetection)
+        detectRms (block, start, count, channels, c.rmsCoeff);
+
+    const auto kneeHalf = kneeDb / 2.0;
+    const auto fixedShare = 1.0 - 1.0 / ratio;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* over = lane (Lane::over, ch);
+        auto* limited = lane (Lane::limited, ch);
+        auto* reduction = lane (Lane::reduction, ch);
+        auto* gain = lane (Lane::gain, ch);
+
+        if (! rmsDetection)
+        {
+            const auto* x = block.getChannelPointer ((size_t) ch) + start;
+            for (int i = 0; i < count; ++i)
+                over[i] = std::abs ((double) x[i]);
+        }
+        BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto o = over[i] - thresholdDb;
+            over[i] = o;
+            auto share = fixedShare;
+            if (ratioBoost && o > 0.0)
+            {
+                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0),
+                                             (1000.0 - ratio) * ratioBoostAmount * (1.0 - FastMath::exp2 (o * (-1.4426950408889634 / 6.0))) + ratio);
+                share = 1.0 - 1.0 / r;
+            }
+            const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
+                                                                            : std::max (0.0, o);
+            reduction[i] = share * y;
+            limited[i] = std::max (-rangeDb, reduction[i]);
+        }
+
+        BlockMath::decibelsToGain (reduction, gain, count);
+        for (int i = 0; i < count; ++i)
+            if (reduction[i] <= -100.0)
+                gain[i] = 0.0;
+    }
+}
+
+// The detected levels into the over lanes. Each channel's detector depends on
+// its previous value, so two channels run side by side.
+void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a)
+{
+    const auto follow = [a] (double& p, float x) { return p = std::sqrt (p * p * a + (double) x * x * (1.0 - a)); };
+    int ch = 0;
+    for (; ch + 2 <= channels; ch += 2)
+    {
+        const auto* x0 = block.getChannelPointer ((size_t) ch) + start;
+        const auto* x1 = block.getChannelPointer ((size_t) ch + 1) + start;
+        auto* over0 = lane (Lane::over, ch);
+        auto* over1 = lane (Lane::over, ch + 1);
+        auto p0 = rmsState[(size_t) ch];
+        auto p1 = rmsState[(size_t) ch + 1];
+        for (int i = 0; i < count; ++i)
+        {
+            over0[i] = std::abs (follow (p0, x0[i]));
+            over1[i] = std::abs (follow (p1, x1[i]));
+        }
+        rmsState[(size_t) ch] = p0;
+        rmsState[(size_t) ch + 1] = p1;
+    }
+    for (; ch < channels; ++ch)
+    {
+        const auto* x = block.getChannelPointer ((size_t) ch) + start;
+        auto* over = lane (Lane::over, ch);
+        for (int i = 0; i < count; ++i)
+            over[i] = std::abs (follow (rmsState[(size_t) ch], x[i]));
+    }
+}
+
+// The timing and the two envelopes, one sample frame at a time: the attack and
+// release coefficients are shared, so channel 0's updates are seen by channel 1.
+void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficients& c)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        bool held = false;
         for (int ch = 0; ch < channels; ++ch)
         {
-            const auto d = frameDivisor[(size_t) ch];
-            block.setSample (ch, (int) i, apply ? frameInput[(size_t) ch] / d : d);
-            if (divisorsOut != nullptr && (size_t) ch < divisorsOut->getNumChannels() && i < divisorsOut->getNumSamples())
-                divisorsOut->setSample (ch, (int) i, d);
+            const auto over = lane (Lane::over, ch)[i];
+            const auto limited = lane (Lane::limited, ch)[i];
+            updateTiming (ch, over, c, held);
+
+            if (transientAttack)
+                applyTransientAttack (ch, limited, c);
+            if (autoRelease && ch == 0)
+                updateAutoRelease (limited, c);
+
+            auto release = releaseCoeff;
+            if (depthRelease && ! held)
+                release = depthReleaseCoefficient (ch, c);
+            if (! held && autoRelease && ! (over > 0.0 && overTiming))
+                release = (1.0 - autoReleaseMix) * release + autoReleaseMix * autoReleaseCoeff;
+            releaseCoeff = release;
+
+            lane (Lane::envelope, ch)[i] = followDbEnvelope (ch, limited);
+            // The hold freezes the linear envelope too, so the whole reduction holds.
+            const auto frozen = held && ! overTiming;
+            lane (Lane::linear, ch)[i] = followLinearEnvelope (ch, lane (Lane::gain, ch)[i], frozen ? 1.0 : c.altRelease);
         }
     }
 }
 
-// One sample frame: fills frameInput and frameDivisor for every channel.
-void CompressorOstrel::processFrame (juce::dsp::AudioBlock<float>& block, size_t index, int channels, const Coefficients& c)
+void CompressorOstrel::computeDivisors (int count, int channels)
 {
-    bool held = false;
+    const auto mix = (double) linearEnvelopeMix;
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto x = block.getSample (ch, (int) index);
-        frameInput[(size_t) ch] = x;
+        const auto* e = lane (Lane::envelope, ch);
+        auto* linearDb = lane (Lane::linear, ch);
+        // Without a share in the result the linear envelope only keeps its state: no logarithm.
+        if (linearEnvelopeMix != 0.0f)
+            BlockMath::gainToDecibelsFloored (linearDb, linearDb, count, levelFloorDb);
+        else
+            std::fill (linearDb, linearDb + count, 0.0);
 
-        double detected = x;
-        if (rmsDetection)
-        {
-            auto& p = rmsState[(size_t) ch];
-            p = std::sqrt (p * p * c.rmsCoeff + (double) x * x * (1.0 - c.rmsCoeff));
-            detected = p;
-        }
+        auto* negated = lane (Lane::over, ch);
+        for (int i = 0; i < count; ++i)
+            negated[i] = -(e[i] * (1.0 - mix) + mix * linearDb[i] - makeupDb);
+        auto* s = lane (Lane::gain, ch);
+        BlockMath::decibelsToGain (negated, s, count);
 
-        const auto over = gainToDb (std::abs (detected)) - thresholdDb;
-
-        auto r = ratio;
-        if (ratioBoost && over > 0.0)
-            r = juce::jlimit (r, std::max (r, 1000.0), (1000.0 - r) * ratioBoostAmount * (1.0 - FastMath::exp2 (over * (-1.4426950408889634 / 6.0))) + r);
-
-        const auto y = (kneeDb > 0.0 && over > -kneeDb / 2.0 && over < kneeDb / 2.0)
-                           ? (over + kneeDb / 2.0) * (over + kneeDb / 2.0) / (2.0 * kneeDb)
-                           : std::max (0.0, over);
-
-        updateTiming (ch, over, c, held);
-
-        const auto reduction = (1.0 - 1.0 / r) * y;
-        const auto limited = std::max (-rangeDb, reduction);
-
-        if (transientAttack)
-            applyTransientAttack (ch, limited, c);
-        if (autoRelease && ch == 0)
-            updateAutoRelease (limited, c);
-
-        auto release = releaseCoeff;
-        if (depthRelease && ! held)
-            release = depthReleaseCoefficient (ch, c);
-        if (! held && autoRelease && ! (over > 0.0 && overTiming))
-            release = (1.0 - autoReleaseMix) * release + autoReleaseMix * autoReleaseCoeff;
-        releaseCoeff = release;
-
-        const auto e = followDbEnvelope (ch, limited);
-        // The hold freezes the linear envelope too, so the whole reduction holds.
-        const auto frozen = held && ! overTiming;
-        const auto l = followLinearEnvelope (ch, reduction, frozen ? 1.0 : c.altRelease);
-        // Without a share in the result the envelope only keeps its state: no logarithm.
-        const auto lDb = linearEnvelopeMix != 0.0f ? gainToDb (l) : 0.0;
-
-        const auto db = e * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * lDb - makeupDb;
-        const auto s = db >= 100.0 ? 0.0 : dbToGain (-db);
-        frameDivisor[(size_t) ch] = (float) (1.0 / std::max (1.0e-10, s));
+        auto* d = divisors[(size_t) ch].data();
+        for (int i = 0; i < count; ++i)
+            d[i] = (float) (1.0 / std::max (1.0e-10, -negated[i] >= 100.0 ? 0.0 : s[i]));
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
     {
-        const auto s = std::min (1.0, stereoLink);
-        const auto louder = (double) std::max (frameDivisor[0], frameDivisor[1]);
-        for (int ch = 0; ch < 2; ++ch)
-            frameDivisor[(size_t) ch] = (float) ((1.0 - s) * frameDivisor[(size_t) ch] + s * louder);
+        const auto share = std::min (1.0, stereoLink);
+        auto* d0 = divisors[0].data();
+        auto* d1 = divisors[1].data();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto louder = (double) std::max (d0[i], d1[i]);
+            d0[i] = (float) ((1.0 - share) * d0[i] + share * louder);
+            d1[i] = (float) ((1.0 - share) * d1[i] + share * louder);
+        }
     }
 }
 
-void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
+void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,
+                                      juce::dsp::AudioBlock<float>* divisorsOut)
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* d = divisors[(size_t) ch].data();
+        auto* samples = block.getChannelPointer ((size_t) ch) + start;
+        for (int i = 0; i < count; ++i)
+            samples[i] = apply ? samples[i] / d[i] : d[i];
+
+        if (divisorsOut == nullptr || (size_t) ch >= divisorsOut->getNumChannels() || start >= divisorsOut->getNumSamples())
+            continue;
+        const auto outCount = (int) std::min ((size_t) count, divisorsOut->getNumSamples() - start);
+        std::copy (d, d + outCount, divisorsOut->getChannelPointer ((size_t) ch) + start);
+    }
+}
+
+[[gnu::always_inline]] inline void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
 {
     if (! adaptiveAttack)
         attackCoeff = c.attack;
@@ -308,19 +411,19 @@ void CompressorOstrel::updateAutoRelease (double reduction, const Coefficients& 
     autoReleaseCoeff = juce::jlimit (std::min (c.fastRelease, c.slowRelease), std::max (c.fastRelease, c.slowRelease), autoReleaseCoeff);
 }
 
-double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
+[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
 {
     auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
-        q = (q > 1.0 ? FastMath::exp2 (FastMath::log2 (q - 1.0) / (depthReleaseCurve + 1.0)) : 0.0) + 1.0;
+        q = (q > 1.0 ? rootOf (q - 1.0, depthReleaseCurve + 1.0) : 0.0) + 1.0;
     if (depthReleaseFloor)
         q = std::max ((double) depthReleaseMin, q);
     if (depthReleaseCap)
         q = std::min ((double) depthReleaseMax, q);
-    return q != 1.0 ? padeExp (-1.0 / (q * c.releaseSamples)) : c.release;
+    return q != 1.0 ? FastMath::padeExpOfNegativeReciprocal (q * c.releaseSamples) : c.release;
 }
 
-double CompressorOstrel::followDbEnvelope (int ch, double reduction)
+[[gnu::always_inline]] inline double CompressorOstrel::followDbEnvelope (int ch, double reduction)
 {
     auto& e = dbEnvelope[(size_t) ch];
     auto& ramp = dbRamps[rampIndex (ch)];
@@ -336,12 +439,11 @@ double CompressorOstrel::followDbEnvelope (int ch, double reduction)
     return e;
 }
 
-double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double releaseCoeffLinear)
+[[gnu::always_inline]] inline double CompressorOstrel::followLinearEnvelope (int ch, double g, double releaseCoeffLinear)
 {
     auto& l = linearEnvelope[(size_t) ch];
     auto& ramp = linearRamps[rampIndex (ch)];
     l = std::max (0.0, l);
-    const auto g = reduction <= -100.0 ? 0.0 : dbToGain (reduction);
     if (g <= l)
     {
         ramp.remaining = 0;
@@ -356,7 +458,7 @@ double CompressorOstrel::followLinearEnvelope (int ch, double reduction, double 
 
 // One attack step toward target; shape3Scale is the difference at which
 // shape 3 reaches its fastest coefficient.
-double CompressorOstrel::attackToward (double current, double target, double shape3Scale, Ramp& ramp) const
+[[gnu::always_inline]] inline double CompressorOstrel::attackToward (double current, double target, double shape3Scale, Ramp& ramp) const
 {
     const auto a = attackCoeff;
     switch (attackShape)

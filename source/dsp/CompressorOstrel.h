@@ -94,19 +94,30 @@ private:
 
     Coefficients makeCoefficients() const;
     void clearState();
-    void processFrame (juce::dsp::AudioBlock<float>& block, size_t index, int channels, const Coefficients& c);
+    enum class Lane { over, limited, reduction, gain, envelope, linear, count };
+    static constexpr int pieceLength = 256;
+
+    double* lane (Lane which, int ch);
+    void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c);
+    void detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a);
+    void followEnvelopes (int count, int channels, const Coefficients& c);
+    void computeDivisors (int count, int channels);
+    void writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,
+                        juce::dsp::AudioBlock<float>* divisorsOut);
     void updateTiming (int ch, double over, const Coefficients& c, bool& held);
     void applyTransientAttack (int ch, double reduction, const Coefficients& c);
     void updateAutoRelease (double reduction, const Coefficients& c);
     double depthReleaseCoefficient (int ch, const Coefficients& c) const;
     double followDbEnvelope (int ch, double reduction);
-    // Returns the envelope as a gain.
-    double followLinearEnvelope (int ch, double reduction, double releaseCoeff);
+    // Follows the reduction given as a gain; returns the envelope.
+    double followLinearEnvelope (int ch, double gain, double releaseCoeff);
     double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
     void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);
 
     std::vector<double> rmsState, dbEnvelope, linearEnvelope;
-    std::vector<float> frameInput, frameDivisor;
+    // Per lane and channel, pieceLength values of the piece in progress.
+    std::vector<double> scratch;
+    std::vector<std::vector<float>> divisors;
     double attackCoeff = 0.0;
     double releaseCoeff = 0.0;
     double autoReleaseCoeff = 0.0;

@@ -97,6 +97,17 @@ inline double gainToDecibels (double gain)
     return decibelsPerOctave * FastMath::log2 (gain);
 }
 
+// The 4/4 Pade approximation of e^z at z = -1 / u, with numerator and
+// denominator multiplied by u^4: one division where the direct form takes two,
+// and a shorter chain of dependent steps.
+inline double padeExpOfNegativeReciprocal (double u)
+{
+    const auto u2 = u * u;
+    const auto even = 1.0 + u2 * (180.0 + 1680.0 * u2);
+    const auto odd = u * (20.0 + 840.0 * u2);
+    return (even - odd) / (even + odd);
+}
+
 // 10^(dB / 20).
 inline double decibelsToGain (double dB)
 {

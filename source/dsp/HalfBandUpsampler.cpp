@@ -1,5 +1,7 @@
 #include "HalfBandUpsampler.h"
 
+#include "dsp/FirDotProducts.h"
+
 void HalfBandUpsampler::prepare (int numChannels, int maximumBlockSize, const std::vector<StageDesign>& designs)
 {
     preparedBlockSize = std::max (0, maximumBlockSize);
@@ -25,8 +27,7 @@ void HalfBandUpsampler::prepare (int numChannels, int maximumBlockSize, const st
         const auto centrePlace = n / 2 + 1;
         stage.centreIndex = centrePlace % 2 == 0 && centrePlace < n ? centrePlace / 2 : -1;
         stage.centreTap = fir[n / 2];
-        stage.history.assign ((size_t) channels, std::vector<float> (2 * stage.taps.size(), 0.0f));
-        stage.positions.assign ((size_t) channels, 0);
+        stage.history.assign ((size_t) channels, std::vector<float> (stage.taps.size() - 1 + (size_t) length, 0.0f));
         length *= 2;
         stage.output.setSize (channels, std::max (1, length));
     }
@@ -39,7 +40,6 @@ void HalfBandUpsampler::reset()
     {
         for (auto& h : stage.history)
             std::fill (h.begin(), h.end(), 0.0f);
-        std::fill (stage.positions.begin(), stage.positions.end(), 0);
         stage.output.clear();
     }
 }
@@ -69,29 +69,21 @@ juce::dsp::AudioBlock<float> HalfBandUpsampler::process (const juce::dsp::AudioB
         .getSubBlock (0, (size_t) (numSamples * getFactor()));
 }
 
-// The history holds every input twice, so the window of the last inputs is
-// always one contiguous run, oldest first.
+// The history keeps the last taps - 1 inputs (doubled, for the gain of the
+// factor), oldest first, and the block goes in after them, so every output's
+// window is one contiguous run.
 void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input, int numSamples)
 {
     auto& h = stage.history[(size_t) channel];
-    auto& position = stage.positions[(size_t) channel];
     const auto length = (int) stage.taps.size();
-    const auto* taps = stage.taps.data();
-    auto* out = stage.output.getWritePointer (channel);
+    const auto kept = length - 1;
     for (int i = 0; i < numSamples; ++i)
-    {
-        h[(size_t) position] = h[(size_t) (position + length)] = 2.0f * input[i];
-        position = position + 1 == length ? 0 : position + 1;
-        const auto* window = h.data() + position;
+        h[(size_t) (kept + i)] = 2.0f * input[i];
 
-        float sums[8] {};
-        int j = 0;
-        for (; j + 8 <= length; j += 8)
-            for (int k = 0; k < 8; ++k)
-                sums[k] += taps[j + k] * window[j + k];
-        for (; j < length; ++j)
-            sums[0] += taps[j] * window[j];
-        out[2 * i] = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-        out[2 * i + 1] = stage.centreIndex >= 0 ? window[stage.centreIndex] * stage.centreTap : 0.0f;
-    }
+    auto* out = stage.output.getWritePointer (channel);
+    FirDotProducts::compute<8> (stage.taps.data(), length, h.data(), numSamples, out, 2);
+    for (int i = 0; i < numSamples; ++i)
+        out[2 * i + 1] = stage.centreIndex >= 0 ? h[(size_t) (i + stage.centreIndex)] * stage.centreTap : 0.0f;
+
+    std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }

@@ -7,8 +7,8 @@
 // Upsampling by two per stage through the half-band equiripple filters the
 // framework's oversampler designs for the same transition widths and
 // attenuations: the same taps, the same delay, the same gain. Each output is
-// one contiguous dot product over a doubled history, where the framework
-// shifts its state by one sample and sums with a stride of two.
+// one contiguous dot product over the kept history and the block, where the
+// framework shifts its state by one sample and sums with a stride of two.
 class HalfBandUpsampler
 {
 public:
@@ -36,7 +36,6 @@ private:
         float centreTap = 0.0f;
         int centreIndex = 0;
         std::vector<std::vector<float>> history;
-        std::vector<int> positions;
         juce::AudioBuffer<float> output;
     };
 

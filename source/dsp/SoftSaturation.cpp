@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/BlockMath.h"
 #include "dsp/FastMath.h"
 
 namespace
@@ -53,10 +54,41 @@ void SoftSaturation::process (juce::dsp::AudioBlock<float>& block, float mix) co
 
     switch (curveType)
     {
-        case 0: shapeBlock (block, mix, [this] (float x) { return typeA (x); }); break;
+        case 0: shapeTypeABlock (block, mix); break;
         case 1: shapeBlock (block, mix, typeB); break;
         case 2: shapeBlock (block, mix, [this] (float x) { return typeC (x); }); break;
         default: shapeBlock (block, mix, hardClip); break;
+    }
+}
+
+// Type A a piece at a time: the knee's exponentials of a whole piece in one
+// vector pass, the same values as the sample-by-sample curve.
+void SoftSaturation::shapeTypeABlock (juce::dsp::AudioBlock<float>& block, float mix) const
+{
+    constexpr int piece = 64;
+    const auto dry = 1.0f - mix;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        const auto samples = (int) block.getNumSamples();
+        for (int start = 0; start < samples; start += piece)
+        {
+            const auto count = std::min (piece, samples - start);
+            double u[piece], e[piece];
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = data[start + i];
+                u[i] = x > 0.0f ? (double) x : (double) -x;
+                e[i] = -(u[i] - powerKneeCentre) * powerKneeSteepness * log2OfE;
+            }
+            BlockMath::exp2 (e, e, count);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = data[start + i];
+                const auto curve = (float) powerCurveWith (u[i], e[i]);
+                data[start + i] = (x > 0.0f ? curve : -curve) * mix + x * dry;
+            }
+        }
     }
 }
 
@@ -88,7 +120,12 @@ float SoftSaturation::typeC (float x) const
 
 double SoftSaturation::powerCurve (double u) const
 {
-    const auto h = 1.0 / (1.0 + expOf (-(u - powerKneeCentre) * powerKneeSteepness));
+    return powerCurveWith (u, expOf (-(u - powerKneeCentre) * powerKneeSteepness));
+}
+
+double SoftSaturation::powerCurveWith (double u, double kneeExponential)
+{
+    const auto h = 1.0 / (1.0 + kneeExponential);
     const auto uToThreeAndAHalf = u * u * u * std::sqrt (u);
     return (2.35 * u * (1.0 - h) + (u - uToThreeAndAHalf) * h) * (1.0 - h) + std::min (1.0, u) * h;
 }

@@ -25,10 +25,13 @@ private:
     template <typename Curve>
     static void shapeBlock (juce::dsp::AudioBlock<float>& block, float mix, Curve curve);
 
+    void shapeTypeABlock (juce::dsp::AudioBlock<float>& block, float mix) const;
     float typeA (float x) const;
     static float typeB (float x);
     float typeC (float x) const;
     double powerCurve (double u) const;
+    // The curve given e^(-(u - centre) x steepness).
+    static double powerCurveWith (double u, double kneeExponential);
     static double tanhCurve (double x);
     double atanCurve (double u) const;
     static float hardClip (float x);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FirDotProducts.h"
+
 namespace
 {
 constexpr int filterLength = TruePeakDetector::factor * (TruePeakDetector::tapsPerPhase - 1) + 1;
@@ -59,8 +61,7 @@ void TruePeakDetector::prepare (int numChannels, int maximumBlockSize)
 {
     preparedBlockSize = std::max (0, maximumBlockSize);
     const auto channels = (size_t) std::max (0, numChannels);
-    history.assign (channels, std::vector<float> (2 * tapsPerPhase, 0.0f));
-    historyPosition.assign (channels, 0);
+    history.assign (channels, std::vector<float> ((size_t) (tapsPerPhase - 1 + preparedBlockSize), 0.0f));
     peakCarry.assign (channels, { 0.0f, 0.0f });
     output.setSize ((int) channels, factor * preparedBlockSize);
     reset();
@@ -70,7 +71,6 @@ void TruePeakDetector::reset()
 {
     for (auto& h : history)
         std::fill (h.begin(), h.end(), 0.0f);
-    std::fill (historyPosition.begin(), historyPosition.end(), 0);
     std::fill (peakCarry.begin(), peakCarry.end(), std::array<float, 2> { 0.0f, 0.0f });
     output.clear();
 }
@@ -91,30 +91,16 @@ juce::dsp::AudioBlock<float> TruePeakDetector::process (const juce::dsp::AudioBl
     return juce::dsp::AudioBlock<float> (output).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) (factor * numSamples));
 }
 
-// The history holds every input twice, so the last tapsPerPhase inputs are
-// always one contiguous run, oldest first.
+// The history keeps the last tapsPerPhase - 1 inputs, oldest first, and the
+// block goes in after them, so every output's window is one contiguous run.
 void TruePeakDetector::interpolate (const float* input, int numSamples, int channel, float* oversampled)
 {
     auto& h = history[(size_t) channel];
-    auto& position = historyPosition[(size_t) channel];
-    for (int n = 0; n < numSamples; ++n)
-    {
-        h[(size_t) position] = h[(size_t) (position + tapsPerPhase)] = input[n];
-        position = (position + 1) % tapsPerPhase;
-        const auto* recent = h.data() + position;
-        for (int p = 0; p < factor; ++p)
-        {
-            const auto& taps = phaseTaps[(size_t) p];
-            float sums[4] {};
-            int j = 0;
-            for (; j + 4 <= tapsPerPhase; j += 4)
-                for (int k = 0; k < 4; ++k)
-                    sums[k] += taps[(size_t) (j + k)] * recent[j + k];
-            for (; j < tapsPerPhase; ++j)
-                sums[0] += taps[(size_t) j] * recent[j];
-            oversampled[factor * n + p] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-        }
-    }
+    constexpr int kept = tapsPerPhase - 1;
+    std::copy (input, input + numSamples, h.begin() + kept);
+    for (int p = 0; p < factor; ++p)
+        FirDotProducts::compute<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
+    std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 
 // In place, one oversampled sample late: each output is the magnitude of the

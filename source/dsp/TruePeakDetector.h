@@ -35,7 +35,6 @@ private:
     // phaseTaps[p][j] weighs the j-th oldest of the last tapsPerPhase inputs for phase p.
     std::array<std::array<float, tapsPerPhase>, factor> phaseTaps {};
     std::vector<std::vector<float>> history;
-    std::vector<int> historyPosition;
     std::vector<std::array<float, 2>> peakCarry;
     juce::AudioBuffer<float> output;
     int preparedBlockSize = 0;

@@ -494,7 +494,7 @@ void VorlaneAudioProcessor::setOversampling (float exponent)
     const int channels = processChannels >= 2 ? 2 : 1;
     const auto blockSize = (size_t) std::max (1, currentBlockSize.load());
 
-    oversampler = makeHalfBandOversampler (channels, exponentOf (exponent), false, true);
+    oversampler = std::make_unique<HalfBandOversampler> (channels, halfBandStageDesigns (exponentOf (exponent), false), true);
     oversampler->initProcessing (blockSize);
 
     // The readout's 8x: the maximum-quality half-band stages of the oversampler factory.

@@ -6,6 +6,7 @@
 #include "assistant/AssistantOstrel.h"
 #include "dsp/BalanceOstrel.h"
 #include "dsp/DitherOstrel.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/HalfBandUpsampler.h"
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
@@ -147,7 +148,7 @@ public:
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::array<ABSnapshot, 2> abSnapshots;
     HalfBandUpsampler truePeakOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     int gainReductionWindowSamples = 0;
     std::atomic<float> inputShortTermLoudness { -70.0f };
     float matchGainEstimate = 1.0f;

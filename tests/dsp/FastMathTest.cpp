@@ -48,3 +48,18 @@ TEST (FastMath, EdgesBehaveLikeLibm)
     EXPECT_EQ (FastMath::exp2 (0.0), 1.0);
     EXPECT_EQ (FastMath::exp2 (10.0), 1024.0);
 }
+
+// The release law's Pade form at -1 / u against the direct form in long double.
+TEST (FastMath, PadeOfTheNegativeReciprocalMatchesTheDirectForm)
+{
+    double worst = 0.0;
+    for (double u = 1.0e-3; u < 1.0e9; u *= 1.0013)
+    {
+        const auto z = -1.0L / (long double) u;
+        const auto direct = ((((z + 20.0L) * z + 180.0L) * z + 840.0L) * z + 1680.0L)
+                            / ((((z - 20.0L) * z + 180.0L) * z - 840.0L) * z + 1680.0L);
+        worst = std::max (worst, (double) std::abs ((long double) FastMath::padeExpOfNegativeReciprocal (u) - direct));
+    }
+    // Within a few units in the last place of the coefficient, which lies in (0, 1).
+    EXPECT_LT (worst, 5.0e-16);
+}

@@ -117,3 +117,29 @@ TEST (SoftSaturation, ShapesEveryChannelAndLeavesAnEmptyBlockAlone)
     saturation.process (empty, 1.0f);
     EXPECT_EQ (buffer.getSample (0, 2), 1.0f);
 }
+
+// A block of any length gives, bit for bit, each sample's curve value mixed with the dry sample.
+TEST (SoftSaturation, BlocksGiveTheSampleBySampleValues)
+{
+    for (const int curveType : { 0, 1, 2 })
+    {
+        SoftSaturation saturation;
+        saturation.curveType = curveType;
+        juce::AudioBuffer<float> buffer (2, 1000);
+        juce::Random random (curveType + 1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 1.5f);
+        buffer.setSample (0, 3, 0.0f);
+        const auto input = buffer;
+        const auto mix = 0.1263f;
+        juce::dsp::AudioBlock<float> block (buffer);
+        saturation.process (block, mix);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto x = input.getSample (ch, i);
+                ASSERT_EQ (buffer.getSample (ch, i), saturation.shape (x) * mix + x * (1.0f - mix)) << "type " << curveType << " at " << x;
+            }
+    }
+}

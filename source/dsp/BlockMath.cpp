@@ -1,0 +1,193 @@
+#include "BlockMath.h"
+
+#include <algorithm>
+
+#include "dsp/FastMath.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+  #define BRISOLT_BLOCK_MATH_AVX2 1
+#endif
+
+namespace
+{
+double flooredDecibels (double gain, double floorDb)
+{
+    return gain > 0.0 ? std::max (floorDb, FastMath::gainToDecibels (gain)) : floorDb;
+}
+
+#if BRISOLT_BLOCK_MATH_AVX2
+// FastMath::log2 on four values inside its fast range, step by step as it computes them.
+__attribute__ ((target ("avx2"))) __m256d log2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto bits = _mm256_castpd_si256 (x);
+    // The biased exponent as a double, exactly: its bits under 2^52.
+    const auto biased = _mm256_or_si256 (_mm256_srli_epi64 (bits, 52), _mm256_castpd_si256 (_mm256_set1_pd (4503599627370496.0)));
+    const auto exponent = _mm256_sub_pd (_mm256_sub_pd (_mm256_castsi256_pd (biased), _mm256_set1_pd (4503599627370496.0)),
+                                         _mm256_set1_pd (1023.0));
+    const auto index = _mm256_and_si256 (_mm256_srli_epi64 (bits, 46), _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
+    const auto m = _mm256_castsi256_pd (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
+                                                         _mm256_set1_epi64x (0x3ff0000000000000LL)));
+    const auto inverseCentre = _mm256_i64gather_pd (tables.inverseCentres, index, 8);
+    const auto log2OfCentre = _mm256_i64gather_pd (tables.log2OfCentres, index, 8);
+
+    const auto one = _mm256_set1_pd (1.0);
+    const auto r = _mm256_sub_pd (_mm256_mul_pd (m, inverseCentre), one);
+    const auto r2 = _mm256_mul_pd (r, r);
+    const auto r4 = _mm256_mul_pd (r2, r2);
+    const auto low = _mm256_add_pd (_mm256_mul_pd (r, _mm256_sub_pd (one, _mm256_mul_pd (_mm256_set1_pd (0.5), r))),
+                                    _mm256_mul_pd (_mm256_mul_pd (r2, r),
+                                                   _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r))));
+    const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_div_pd (r, _mm256_set1_pd (6.0))),
+                                                       _mm256_mul_pd (r2, _mm256_set1_pd (1.0 / 7.0))));
+    const auto logOfRatio = _mm256_add_pd (low, _mm256_mul_pd (r4, high));
+    return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
+}
+
+// FastMath::exp2 on four values inside its fast range.
+__attribute__ ((target ("avx2"))) __m256d exp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto shift = _mm256_set1_pd (6755399441055744.0);
+    const auto scaled = _mm256_mul_pd (x, _mm256_set1_pd ((double) FastMath::Detail::tableSize));
+    const auto shifted = _mm256_add_pd (scaled, shift);
+    const auto k = _mm256_sub_pd (shifted, shift);
+    const auto z = _mm256_mul_pd (_mm256_sub_pd (scaled, k), _mm256_set1_pd (0.6931471805599453 / FastMath::Detail::tableSize));
+    // k sits in the low bits of the shifted sum: 1.5 x 2^52 + k has a unit in the last place of 1.
+    const auto whole = _mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (shift));
+    const auto index = _mm256_and_si256 (whole, _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
+    // (whole - index) is 64 times the octave, so shifting it by 46 puts the octave in the exponent field.
+    const auto scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (whole, index), 46),
+                                                              _mm256_set1_epi64x (1023LL << 52)));
+    const auto z2 = _mm256_mul_pd (z, z);
+    const auto inner = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 6.0))),
+                                      _mm256_mul_pd (z2, _mm256_add_pd (_mm256_set1_pd (1.0 / 24.0), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 120.0)))));
+    const auto p = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (1.0), z), _mm256_mul_pd (z2, inner));
+    const auto power = _mm256_i64gather_pd (tables.powersOfTwo, index, 8);
+    return _mm256_mul_pd (_mm256_mul_pd (power, p), scale);
+}
+
+__attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* in, double* out, int n, double floorDb)
+{
+    const auto& tables = FastMath::Detail::tables();
+    const auto floor = _mm256_set1_pd (floorDb);
+    const auto zero = _mm256_setzero_pd();
+    const auto smallest = _mm256_set1_pd (2.2250738585072014e-308);
+    const auto largest = _mm256_set1_pd (1.0e300);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm256_loadu_pd (in + i);
+        const auto positive = _mm256_cmp_pd (x, zero, _CMP_GT_OQ);
+        const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x, largest, _CMP_LE_OQ));
+        const auto safe = _mm256_blendv_pd (_mm256_set1_pd (1.0), x, inRange);
+        const auto dB = _mm256_mul_pd (_mm256_set1_pd (FastMath::decibelsPerOctave), log2OfFour (safe, tables));
+        _mm256_storeu_pd (out + i, _mm256_blendv_pd (floor, _mm256_max_pd (dB, floor), positive));
+        // Positive values outside the fast range (denormals, huge values) take libm's path.
+        if (_mm256_movemask_pd (_mm256_andnot_pd (inRange, positive)) != 0)
+            for (int j = i; j < i + 4; ++j)
+                out[j] = flooredDecibels (in[j], floorDb);
+    }
+    for (; i < n; ++i)
+        out[i] = flooredDecibels (in[i], floorDb);
+}
+
+// 2^(in[i] x scale), as FastMath::exp2 (in[i] x scale) gives it.
+template <typename Single>
+__attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double* out, int n, double scale, Single single)
+{
+    const auto& tables = FastMath::Detail::tables();
+    const auto lowest = _mm256_set1_pd (-1020.0);
+    const auto highest = _mm256_set1_pd (1020.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm256_mul_pd (_mm256_loadu_pd (in + i), _mm256_set1_pd (scale));
+        const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, lowest, _CMP_GT_OQ), _mm256_cmp_pd (x, highest, _CMP_LT_OQ));
+        const auto safe = _mm256_blendv_pd (_mm256_setzero_pd(), x, inRange);
+        _mm256_storeu_pd (out + i, exp2OfFour (safe, tables));
+        if (_mm256_movemask_pd (inRange) != 0xf)
+            for (int j = i; j < i + 4; ++j)
+                out[j] = single (in[j]);
+    }
+    for (; i < n; ++i)
+        out[i] = single (in[i]);
+}
+
+__attribute__ ((target ("avx2"))) void decibelsToGainAvx2 (const double* in, double* out, int n)
+{
+    scaledExp2Avx2 (in, out, n, FastMath::octavesPerDecibel, [] (double dB) { return FastMath::decibelsToGain (dB); });
+}
+
+// Scaling by 1 is exact, so these are FastMath::exp2's values.
+__attribute__ ((target ("avx2"))) void exp2Avx2 (const double* in, double* out, int n)
+{
+    scaledExp2Avx2 (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
+}
+
+bool detectVectorUnit()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+#else
+bool detectVectorUnit()
+{
+    return false;
+}
+#endif
+
+const bool hasVectorUnit = detectVectorUnit();
+} // namespace
+
+namespace BlockMath
+{
+bool usesVectorUnit()
+{
+    return hasVectorUnit;
+}
+
+void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = flooredDecibels (in[i], floorDb);
+}
+
+void decibelsToGainScalar (const double* in, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = FastMath::decibelsToGain (in[i]);
+}
+
+void exp2Scalar (const double* in, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = FastMath::exp2 (in[i]);
+}
+
+void exp2 (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return exp2Avx2 (in, out, n);
+#endif
+    exp2Scalar (in, out, n);
+}
+
+void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return gainToDecibelsFlooredAvx2 (in, out, n, floorDb);
+#endif
+    gainToDecibelsFlooredScalar (in, out, n, floorDb);
+}
+
+void decibelsToGain (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return decibelsToGainAvx2 (in, out, n);
+#endif
+    decibelsToGainScalar (in, out, n);
+}
+} // namespace BlockMath

@@ -1,0 +1,23 @@
+#pragma once
+
+// FastMath's log2 and exp2 over whole arrays. Where the processor has AVX2,
+// four values go through at once with the same tables and the same operations
+// in the same order (no fused multiply-add), so every result is bit for bit
+// FastMath's; elsewhere the arrays go through FastMath itself.
+namespace BlockMath
+{
+// out[i] := 20 log10 in[i], at least floorDb, and floorDb for in[i] <= 0 (out may be in).
+void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb);
+// out[i] := 10^(in[i] / 20) (out may be in).
+void decibelsToGain (const double* in, double* out, int n);
+
+// out[i] := 2^in[i] (out may be in).
+void exp2 (const double* in, double* out, int n);
+
+// The same through FastMath one value at a time, whatever the processor.
+void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb);
+void decibelsToGainScalar (const double* in, double* out, int n);
+void exp2Scalar (const double* in, double* out, int n);
+
+bool usesVectorUnit();
+} // namespace BlockMath

@@ -1,0 +1,188 @@
+#include "FirDotProducts.h"
+
+#include "dsp/BlockMath.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+  #define BRISOLT_FIR_AVX2 1
+#endif
+
+namespace
+{
+template <int Lanes>
+float pairwiseSum (const float* sums)
+{
+    if constexpr (Lanes == 1)
+        return sums[0];
+    else
+        return pairwiseSum<Lanes / 2> (sums) + pairwiseSum<Lanes / 2> (sums + Lanes / 2);
+}
+
+template <int Lanes>
+float dotProduct (const float* taps, int length, const float* window)
+{
+    float sums[(size_t) Lanes] {};
+    int j = 0;
+    for (; j + Lanes <= length; j += Lanes)
+        for (int k = 0; k < Lanes; ++k)
+            sums[k] += taps[j + k] * window[j + k];
+    for (; j < length; ++j)
+        sums[0] += taps[j] * window[j];
+    return pairwiseSum<Lanes> (sums);
+}
+
+float symmetricPairSum (const float* fir, int half, const float* window)
+{
+    float out = 0.0f;
+    for (int k = 0; k < half; k += 2)
+        out += (window[k / 2] + window[half - k / 2]) * fir[k];
+    return out;
+}
+
+#if BRISOLT_FIR_AVX2
+// Four groups of eight outputs, so that four running sums keep the adders busy.
+__attribute__ ((target ("avx2"))) void symmetricPairsAvx2 (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+    constexpr int groups = 4;
+    int i = 0;
+    for (; i + 8 <= count;)
+    {
+        const auto active = std::min (groups, (count - i) / 8);
+        __m256 sums[(size_t) groups] { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps() };
+        const auto* window = signal + i;
+        if (active == groups)
+        {
+            for (int k = 0; k < half; k += 2)
+            {
+                const auto tap = _mm256_broadcast_ss (fir + k);
+#pragma GCC unroll 4
+                for (int g = 0; g < groups; ++g)
+                    sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (window + 8 * g + k / 2),
+                                                                                    _mm256_loadu_ps (window + 8 * g + half - k / 2)),
+                                                                      tap));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < half; k += 2)
+            {
+                const auto tap = _mm256_broadcast_ss (fir + k);
+                for (int g = 0; g < active; ++g)
+                    sums[g] = _mm256_add_ps (sums[g], _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (window + 8 * g + k / 2),
+                                                                                    _mm256_loadu_ps (window + 8 * g + half - k / 2)),
+                                                                      tap));
+            }
+        }
+        alignas (32) float results[(size_t) (8 * groups)];
+        for (int g = 0; g < active; ++g)
+            _mm256_store_ps (results + 8 * g, sums[g]);
+        for (int k = 0; k < 8 * active; ++k)
+            out[(i + k) * stride] = results[k];
+        i += 8 * active;
+    }
+    for (; i < count; ++i)
+        out[i * stride] = symmetricPairSum (fir, half, signal + i);
+}
+
+template <int Lanes>
+__attribute__ ((target ("avx2"))) __m256 pairwiseSumOfEight (const __m256* sums)
+{
+    if constexpr (Lanes == 1)
+        return sums[0];
+    else
+        return _mm256_add_ps (pairwiseSumOfEight<Lanes / 2> (sums), pairwiseSumOfEight<Lanes / 2> (sums + Lanes / 2));
+}
+
+// Groups x 8 consecutive outputs, one per vector lane: with few partial sums
+// a second group keeps the adders busy while the first one's sums wait.
+template <int Lanes, int Groups>
+__attribute__ ((target ("avx2"))) void computeGroupsAvx2 (const float* taps, int length, const float* window, float* out, int stride)
+{
+    __m256 sums[(size_t) Groups][(size_t) Lanes];
+#pragma GCC unroll 16
+    for (int g = 0; g < Groups; ++g)
+#pragma GCC unroll 8
+        for (int k = 0; k < Lanes; ++k)
+            sums[g][k] = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + Lanes <= length; j += Lanes)
+#pragma GCC unroll 8
+        for (int k = 0; k < Lanes; ++k)
+        {
+            const auto tap = _mm256_broadcast_ss (taps + j + k);
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                sums[g][k] = _mm256_add_ps (sums[g][k], _mm256_mul_ps (tap, _mm256_loadu_ps (window + 8 * g + j + k)));
+        }
+    for (; j < length; ++j)
+    {
+        const auto tap = _mm256_broadcast_ss (taps + j);
+#pragma GCC unroll 2
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm256_add_ps (sums[g][0], _mm256_mul_ps (tap, _mm256_loadu_ps (window + 8 * g + j)));
+    }
+
+    alignas (32) float results[(size_t) (8 * Groups)];
+#pragma GCC unroll 2
+    for (int g = 0; g < Groups; ++g)
+        _mm256_store_ps (results + 8 * g, pairwiseSumOfEight<Lanes> (sums[g]));
+    for (int k = 0; k < 8 * Groups; ++k)
+        out[k * stride] = results[k];
+}
+
+template <int Lanes>
+__attribute__ ((target ("avx2"))) void computeAvx2 (const float* taps, int length, const float* signal, int count, float* out, int stride)
+{
+    constexpr int groups = Lanes < 8 ? 2 : 1;
+    int i = 0;
+    for (; i + 8 * groups <= count; i += 8 * groups)
+        computeGroupsAvx2<Lanes, groups> (taps, length, signal + i, out + i * stride, stride);
+    for (; i + 8 <= count; i += 8)
+        computeGroupsAvx2<Lanes, 1> (taps, length, signal + i, out + i * stride, stride);
+    for (; i < count; ++i)
+        out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
+}
+#endif
+} // namespace
+
+namespace FirDotProducts
+{
+template <int Lanes>
+void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride)
+{
+    for (int i = 0; i < count; ++i)
+        out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
+}
+
+template <int Lanes>
+void compute (const float* taps, int length, const float* signal, int count, float* out, int stride)
+{
+#if BRISOLT_FIR_AVX2
+    if (BlockMath::usesVectorUnit())
+        return computeAvx2<Lanes> (taps, length, signal, count, out, stride);
+#endif
+    computeScalar<Lanes> (taps, length, signal, count, out, stride);
+}
+
+void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+    for (int i = 0; i < count; ++i)
+        out[i * stride] = symmetricPairSum (fir, half, signal + i);
+}
+
+void symmetricPairs (const float* fir, int half, const float* signal, int count, float* out, int stride)
+{
+#if BRISOLT_FIR_AVX2
+    if (BlockMath::usesVectorUnit())
+        return symmetricPairsAvx2 (fir, half, signal, count, out, stride);
+#endif
+    symmetricPairsScalar (fir, half, signal, count, out, stride);
+}
+
+template void compute<4> (const float*, int, const float*, int, float*, int);
+template void compute<8> (const float*, int, const float*, int, float*, int);
+template void computeScalar<4> (const float*, int, const float*, int, float*, int);
+template void computeScalar<8> (const float*, int, const float*, int, float*, int);
+} // namespace FirDotProducts

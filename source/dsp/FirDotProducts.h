@@ -1,0 +1,23 @@
+#pragma once
+
+// out[i x stride] := the dot product of taps with signal[i .. i + length - 1],
+// for i in 0 .. count - 1, summed in Lanes interleaved partial sums (tap j into
+// sum j mod Lanes, the taps past the last whole group into sum 0) and added
+// pairwise. Where the processor has AVX2 eight outputs are computed at once,
+// each with exactly the same operations in the same order, so the results are
+// the one-at-a-time loop's bit for bit.
+namespace FirDotProducts
+{
+template <int Lanes>
+void compute (const float* taps, int length, const float* signal, int count, float* out, int stride);
+
+// The same one output at a time, whatever the processor.
+template <int Lanes>
+void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
+
+// A symmetric filter's form: out[i x stride] := the sum, in one running sum from
+// k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].
+// Eight outputs at once on AVX2, bit for bit the one-at-a-time sums.
+void symmetricPairs (const float* fir, int half, const float* signal, int count, float* out, int stride);
+void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride);
+} // namespace FirDotProducts

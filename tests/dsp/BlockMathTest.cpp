@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp/BlockMath.h"
+#include "dsp/FastMath.h"
+
+// The array forms give FastMath's values bit for bit, on the vector unit as
+// one at a time, including the values that go to libm.
+namespace
+{
+std::vector<double> mixedValues()
+{
+    std::mt19937_64 random (29);
+    std::uniform_real_distribution<double> exponent (-330.0, 330.0);
+    std::uniform_real_distribution<double> decibels (-2200.0, 2200.0);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i)
+    {
+        values.push_back (std::pow (10.0, exponent (random)));
+        values.push_back (decibels (random));
+        values.push_back (std::uniform_real_distribution<double> (-120.0, 120.0) (random));
+    }
+    const double edges[] { 0.0, -0.0, 1.0, -1.0, 100.0, -100.0, 20000.0, -20000.0, 1.0e300, 1.0e-310,
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    values.insert (values.end(), std::begin (edges), std::end (edges));
+    return values;
+}
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+template <typename ArrayForm, typename Single>
+void expectBitForBit (ArrayForm arrayForm, Single single)
+{
+    const auto values = mixedValues();
+    // Every length up to 9, so the four-wide loops and their remainders both run.
+    for (int length = 1; length <= 9; ++length)
+        for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
+        {
+            double out[9];
+            arrayForm (values.data() + start, out, length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameBits (out[i], single (values[start + (size_t) i]))) << "at " << values[start + (size_t) i];
+        }
+}
+
+double floored (double gain)
+{
+    return gain > 0.0 ? std::max (-100.0, FastMath::gainToDecibels (gain)) : -100.0;
+}
+} // namespace
+
+TEST (BlockMath, DecibelsOfGainsAreFastMathsBitForBit)
+{
+    expectBitForBit ([] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFloored (in, out, n, -100.0); }, floored);
+    expectBitForBit ([] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredScalar (in, out, n, -100.0); }, floored);
+}
+
+TEST (BlockMath, GainsOfDecibelsAreFastMathsBitForBit)
+{
+    expectBitForBit (BlockMath::decibelsToGain, FastMath::decibelsToGain);
+    expectBitForBit (BlockMath::decibelsToGainScalar, FastMath::decibelsToGain);
+}
+
+TEST (BlockMath, PowersOfTwoAreFastMathsBitForBit)
+{
+    expectBitForBit (BlockMath::exp2, [] (double x) { return FastMath::exp2 (x); });
+    expectBitForBit (BlockMath::exp2Scalar, [] (double x) { return FastMath::exp2 (x); });
+}
+
+TEST (BlockMath, WorksInPlace)
+{
+    std::vector<double> values { 0.5, 2.0, 1.0e-5, 3.0, 0.0, 7.0 };
+    const auto expected = values;
+    BlockMath::gainToDecibelsFloored (values.data(), values.data(), (int) values.size(), -100.0);
+    BlockMath::decibelsToGain (values.data(), values.data(), (int) values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR (values[i], std::max (expected[i], 1.0e-5), 1.0e-12 * std::max (1.0, expected[i]));
+}
