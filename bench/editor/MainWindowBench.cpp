@@ -5,8 +5,8 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
-// The main window's two recurring costs on the message thread, to hold against the 16 ms frame of
-// its refresh timer: one paint of the whole window with every child, and one tick of the timer.
+// The main window's costs on the message thread, to hold against the 16 ms frame of its refresh
+// timer: a paint of the whole window with every child, the areas every tick repaints, and one tick.
 namespace
 {
 constexpr int scale100Step = 2, scale200Step = 7;
@@ -55,6 +55,25 @@ static void BM_MainWindowFullPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MainWindowFullPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The first full paint after a size or theme change, which draws the scaled backdrop anew.
+static void BM_MainWindowFirstPaintAfterChange (benchmark::State& state)
+{
+    OpenWindow window ((int) state.range (0));
+    auto& main = window.main();
+    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
+    window.feedMovingMeters (0);
+    main.timerCallback();
+
+    for (auto _ : state)
+    {
+        main.backdropCache = {};
+        juce::Graphics g (target);
+        main.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_MainWindowFirstPaintAfterChange)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The window's own drawing alone, without its children, to tell the two costs apart.
 static void BM_MainWindowOwnPaint (benchmark::State& state)

@@ -350,3 +350,29 @@ TEST_F (MainWindowPaint, ActiveABSideIsSetInTheEmphasisedFont)
     EXPECT_TRUE (isEmphasised (main().abLabelB));
     EXPECT_FALSE (isEmphasised (main().abSeparatorLabel));
 }
+
+TEST_F (MainWindowPaint, LogoFollowsThemeAndBypassFallingBackToTheDefaultTheme)
+{
+    const auto red = juce::Colour (0xffff0000), green = juce::Colour (0xff00ff00), blue = juce::Colour (0xff0000ff),
+               yellow = juce::Colour (0xffffff00);
+    struct Case
+    {
+        bool alternate, bypassed, alternateLogos;
+        juce::Colour shown;
+    };
+    for (const auto& row : { Case { false, false, true, red }, Case { false, true, true, green },
+                             Case { true, false, true, blue }, Case { true, true, true, yellow },
+                             Case { true, false, false, red }, Case { true, true, false, green } })
+    {
+        SCOPED_TRACE (juce::String (row.alternate ? "alternate" : "default") + (row.bypassed ? " bypassed" : "")
+                      + (row.alternateLogos ? "" : " without alternate logos"));
+        main().logoImage = UiSnapshot::solidImage (518, 258, red);
+        main().logoBypassedImage = UiSnapshot::solidImage (518, 258, green);
+        main().logoAltImage = row.alternateLogos ? UiSnapshot::solidImage (518, 258, blue) : juce::Image();
+        main().logoBypassedAltImage = row.alternateLogos ? UiSnapshot::solidImage (518, 258, yellow) : juce::Image();
+        processor->apvts.state.setProperty (themeProperty, row.alternate, nullptr);
+        setBypassed (row.bypassed);
+        const auto logoCentre = main().getLogoRepaintBounds().getCentre();
+        EXPECT_EQ (UiSnapshot::colourAt (painted(), logoCentre.x, logoCentre.y), row.shown);
+    }
+}
