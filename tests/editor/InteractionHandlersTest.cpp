@@ -90,6 +90,20 @@ TEST_F (Handlers, OneToOneHoldsOutputAtTheNegatedThresholdOnlyWhileOnAndOnlyAfte
     }
 }
 
+class HandlersAtOpening : public ::testing::Test, public OpenedEditor {};
+
+TEST_F (HandlersAtOpening, OpeningOnAStateWithOneToOneOnMovesNoFader)
+{
+    hostSets ("threshold", parameter ("threshold").convertTo0to1 (4.5f));
+    hostSets ("output", parameter ("output").convertTo0to1 (-9.0f));
+    hostSets ("oneToOneButton", 1.0f);
+    GestureRecorder gestures (*processor);
+    open();
+    EXPECT_TRUE (main().oneToOneButton.getToggleState());
+    EXPECT_FLOAT_EQ (plainValueOf (*processor, "output"), -9.0f);
+    EXPECT_TRUE (gestures.events().empty());
+}
+
 TEST_F (Handlers, DraggingEitherFaderWithOneToOneOnMovesTheOtherWithoutAFight)
 {
     hostSets ("oneToOneButton", 1.0f);
@@ -182,7 +196,7 @@ TEST_F (Handlers, ABSwitchFlipsFirstThenExchangesAndCtrlCopiesWithMatchGainUntou
         float releaseAfter;
         int activeSlot;
     };
-    // A fresh instance starts on slot 1 (B active) with both snapshots empty.
+    // A fresh instance starts on slot 1 (the letter A lit) with both snapshots empty.
     const Step steps[] {
         { "first press only flips", false, 3.0f, 3.0f, 0 },
         { "press restores the first values", false, 7.0f, 3.0f, 1 },
