@@ -145,7 +145,14 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, ChoosersMenuPicksAnotherOversampling
     ASSERT_TRUE (clicks.run.window.click (oversamplingChooser.getCentre()));
     XWindowDriver menu;
     ASSERT_TRUE (menu.findNew (pid, known, 20000)) << "no menu window showed";
-    const auto area = menu.bounds();
+    // A menu window may map before it takes its final size.
+    juce::Rectangle<int> area;
+    ASSERT_TRUE (pollUntil ([&] {
+        const auto first = menu.bounds();
+        juce::Thread::sleep (100);
+        area = menu.bounds();
+        return ! area.isEmpty() && area == first;
+    }, 20000));
     const auto from = clicks.run.events.size();
     // The last row: never the factor in force at the start (2x, the second).
     ASSERT_TRUE (menu.click ({ area.getWidth() / 2, area.getHeight() - 6 }));
@@ -175,13 +182,13 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNex
 {
     TemporaryConfigHome home;
     {
-        // Two user presets that differ from the defaults in the threshold.
+        // Two user presets that differ from the defaults in the width (presets leave the gains alone).
         VorlaneAudioProcessor processor;
         const auto folder = PresetManagerOstrel::getUserPresetsDirectory();
         ASSERT_TRUE (folder.createDirectory());
-        for (const auto& [name, value] : { std::pair { "Loud", 9.0f }, std::pair { "Louder", 12.0f } })
+        for (const auto& [name, value] : { std::pair { "Wide", 3.0f }, std::pair { "Wider", 6.0f } })
         {
-            auto* p = processor.apvts.getParameter ("threshold");
+            auto* p = processor.apvts.getParameter ("width");
             p->setValueNotifyingHost (p->convertTo0to1 (value));
             ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, folder.getChildFile (juce::String (name) + ".xml"),
                                                                "Tester", name));
@@ -193,14 +200,17 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNex
 
     ASSERT_TRUE (clicks.run.window.click (presetMenuIcon.getCentre()));
     XWindowDriver presets;
-    EXPECT_TRUE (presets.find ("^Preset Manager$", pid, 20000)) << "the preset window shows";
+    ASSERT_TRUE (presets.find ("^Preset Manager$", pid, 20000)) << "the preset window shows";
+    // The window manager may place it over the header; a person moves it aside first.
+    const auto main = clicks.run.window.bounds();
+    ASSERT_TRUE (presets.moveWindowTo ({ main.getRight() + 10, main.getY() }));
 
     const auto from = clicks.run.events.size();
     ASSERT_TRUE (clicks.run.window.click (nextPresetButton.getCentre()));
-    const auto loaded = clicks.run.waitForEvent ("value", [] (const juce::var& e) { return e["name"] == threshold; });
+    const auto loaded = clicks.run.waitForEvent ("value", [] (const juce::var& e) { return e["name"] == "Width"; });
     ASSERT_FALSE (loaded.isVoid()) << "\">\" loads a preset";
     clicks.run.readUntilQuiet();
-    EXPECT_TRUE (juce::StringArray ({ "9.00 dB", "12.00 dB" }).contains (clicks.textOf (threshold)));
+    EXPECT_TRUE (juce::StringArray ({ "3.00", "6.00" }).contains (clicks.textOf ("Width"))) << clicks.textOf ("Width");
     EXPECT_EQ (gestureFaults (clicks.run.events, from), "");
 }
 

@@ -124,6 +124,11 @@ bool XWindowDriver::activate()
     return xdotool ({ "windowactivate", "--sync", windowId });
 }
 
+bool XWindowDriver::moveWindowTo (juce::Point<int> screenPosition)
+{
+    return xdotool ({ "windowmove", "--sync", windowId, juce::String (screenPosition.x), juce::String (screenPosition.y) });
+}
+
 bool XWindowDriver::moveRelative (juce::Point<int> position)
 {
     return xdotool ({ "mousemove", "--sync", "--window", windowId, juce::String (position.x), juce::String (position.y) });

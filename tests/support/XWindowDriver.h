@@ -28,6 +28,8 @@ public:
     juce::Rectangle<int> bounds() const;
 
     bool activate();
+    // Moves the window to that place on the screen, as a person drags it by its title bar.
+    bool moveWindowTo (juce::Point<int> screenPosition);
     bool move (juce::Point<int> position);
     bool click (juce::Point<int> position, int button = 1);
     // Press at from, move there in steps of at most 8 px, release at to.
