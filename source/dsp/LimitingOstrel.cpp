@@ -120,14 +120,7 @@ juce::dsp::AudioBlock<float> LimitingOstrel::view (juce::AudioBuffer<float>& buf
 void LimitingOstrel::delayBlock (Delay& delay, juce::dsp::AudioBlock<float> block, int channels)
 {
     for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = block.getChannelPointer ((size_t) ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            delay.pushSample (ch, data[i]);
-            data[i] = delay.popSample (ch);
-        }
-    }
+        delay.process (ch, block.getChannelPointer ((size_t) ch), (int) block.getNumSamples());
 }
 
 void LimitingOstrel::processMainPiece (juce::dsp::AudioBlock<float>& input, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset)

@@ -34,12 +34,46 @@ void SampleDelayLine::process (const juce::dsp::ProcessContextReplacing<float>& 
     auto& block = context.getOutputBlock();
     const auto channels = std::min (block.getNumChannels(), writePositions.size());
     for (size_t channel = 0; channel < channels; ++channel)
+        process ((int) channel, block.getChannelPointer (channel), (int) block.getNumSamples());
+}
+
+void SampleDelayLine::process (int channel, float* samples, int numSamples)
+{
+    const auto c = (size_t) channel;
+    if (delayFrac == 0.0f && writePositions[c] == readPositions[c] && numSamples + delayInt <= size)
     {
-        auto* samples = block.getChannelPointer (channel);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            pushSample ((int) channel, samples[i]);
-            samples[i] = popSample ((int) channel);
-        }
+        copyThrough (channel, samples, numSamples);
+        return;
     }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        pushSample (channel, samples[i]);
+        samples[i] = popSample (channel);
+    }
+}
+
+void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
+{
+    auto* line = ring.data() + (size_t) channel * (size_t) size;
+    auto& position = writePositions[(size_t) channel];
+    // Copies n samples between the run of the ring from start (wrapping) and the block.
+    const auto copy = [this, line, samples] (int start, int n, bool intoRing) {
+        const auto first = std::min (n, size - start);
+        if (intoRing)
+        {
+            std::copy (samples, samples + first, line + start);
+            std::copy (samples + first, samples + n, line);
+        }
+        else
+        {
+            std::copy (line + start, line + start + first, samples);
+            std::copy (line, line + (n - first), samples + first);
+        }
+    };
+    // Written first, so the delayed run may reach into this block; it never reaches
+    // what the block overwrote, as the block and the delay fit in the ring.
+    copy (position, numSamples, true);
+    copy ((position - delayInt) & mask, numSamples, false);
+    position = (position + numSamples) & mask;
+    readPositions[(size_t) channel] = position;
 }

@@ -5,8 +5,9 @@
 #include <vector>
 
 // The framework's linearly interpolating delay line, sample for sample, on a
-// power-of-two ring: the positions wrap with a mask instead of a division,
-// and a whole-sample delay reads one sample instead of interpolating two.
+// power-of-two ring written forwards: the positions wrap with a mask instead
+// of a division, a whole-sample delay reads one sample instead of
+// interpolating two, and a block with a whole-sample delay is two copies.
 class SampleDelayLine
 {
 public:
@@ -23,25 +24,29 @@ public:
     {
         auto& position = writePositions[(size_t) channel];
         ring[(size_t) channel * (size_t) size + (size_t) position] = sample;
-        position = (position - 1) & mask;
+        position = (position + 1) & mask;
     }
 
     float popSample (int channel)
     {
         auto& position = readPositions[(size_t) channel];
         const auto* line = ring.data() + (size_t) channel * (size_t) size;
-        const auto index = position + delayInt;
+        const auto index = position - delayInt;
         auto result = line[(size_t) (index & mask)];
         if (delayFrac != 0.0f)
-            result += delayFrac * (line[(size_t) ((index + 1) & mask)] - result);
-        position = (position - 1) & mask;
+            result += delayFrac * (line[(size_t) ((index - 1) & mask)] - result);
+        position = (position + 1) & mask;
         return result;
     }
 
     // Push, then pop, every sample of every channel.
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
+    void process (int channel, float* samples, int numSamples);
 
 private:
+    // A whole-sample delay as two copies: the block into the ring, then the delayed run out of it.
+    void copyThrough (int channel, float* samples, int numSamples);
+
     int maximumDelay;
     int size = 1;
     int mask = 0;

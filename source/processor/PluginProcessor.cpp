@@ -1229,14 +1229,7 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
                                     juce::roundToInt ((double) oversampler->getOversamplingFactor() * oversampler->getLatencyInSamples()));
     gainReductionDelayLine.setDelay ((float) delay);
     for (int c = 0; c < 2; ++c)
-    {
-        auto* divisors = gainReductionBuffer.getWritePointer (c);
-        for (int i = 0; i < N; ++i)
-        {
-            gainReductionDelayLine.pushSample (c, divisors[i]);
-            divisors[i] = gainReductionDelayLine.popSample (c);
-        }
-    }
+        gainReductionDelayLine.process (c, gainReductionBuffer.getWritePointer (c), N);
 
     const int exponent = exponentOf (oversamplingExponent);
     if (gainReductionWindowSamples >= 100000 * (1 << exponent))

@@ -89,3 +89,37 @@ TEST (SampleDelayLine, ClampsTheDelayToItsCapacity)
     line.setDelay (-3.0f);
     EXPECT_EQ (line.getDelay(), 0.0f);
 }
+
+// Blocks of every length against the interpolating line fed sample by sample,
+// whole delays (two copies through the ring) and fractional ones alike.
+TEST (SampleDelayLine, BlocksGiveTheInterpolatingLinesSamples)
+{
+    Lines lines;
+    juce::Random random (11);
+    juce::AudioBuffer<float> audio (2, 400);
+    for (int round = 0; round < 300; ++round)
+    {
+        if (round % 7 == 0)
+        {
+            const auto whole = (float) random.nextInt (maximumDelay + 1);
+            lines.setDelay (round % 21 == 0 ? std::min ((float) maximumDelay, whole + 0.25f) : whole);
+        }
+        const auto length = 1 + random.nextInt (audio.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+        juce::AudioBuffer<float> expected (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                lines.reference.pushSample (ch, audio.getSample (ch, i));
+                expected.setSample (ch, i, lines.reference.popSample (ch));
+            }
+        for (int ch = 0; ch < 2; ++ch)
+            lines.line.process (ch, audio.getWritePointer (ch), length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (audio.getSample (ch, i), expected.getSample (ch, i))
+                    << "round " << round << ", channel " << ch << ", sample " << i << ", delay " << lines.line.getDelay();
+    }
+}
