@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
+#include <vector>
 
 const juce::StringArray PresetManagerOstrel::kExcludedPresetParameters { "threshold", "output", "matchGainButton",
                                                                          "oneToOneButton" };
@@ -203,6 +204,45 @@ juce::ValueTree stateFromPreset (const juce::XmlElement& root, const juce::Ident
     return state;
 }
 
+// The parameters whose value the new state changes, taken before it is applied: a missing entry
+// or value gives the default, as the state's own adapters read it.
+std::vector<juce::RangedAudioParameter*> parametersChangedBy (juce::AudioProcessorValueTreeState& parameters,
+                                                              const juce::ValueTree& newState)
+{
+    std::vector<juce::RangedAudioParameter*> changed;
+    for (auto* each : parameters.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (each);
+        if (parameter == nullptr)
+            continue;
+        const auto entry = newState.getChildWithProperty ("id", parameter->paramID);
+        const auto normalised = entry.hasProperty ("value") ? parameter->convertTo0to1 ((float) entry.getProperty ("value"))
+                                                            : parameter->getDefaultValue();
+        if (normalised != parameter->getValue())
+            changed.push_back (parameter);
+    }
+    return changed;
+}
+
+// A preset load is a change the user makes, so the host hears each moved parameter in a gesture.
+class ScopedPresetGestures
+{
+public:
+    explicit ScopedPresetGestures (std::vector<juce::RangedAudioParameter*> moving) : parameters (std::move (moving))
+    {
+        for (auto* parameter : parameters)
+            parameter->beginChangeGesture();
+    }
+    ~ScopedPresetGestures()
+    {
+        for (auto* parameter : parameters)
+            parameter->endChangeGesture();
+    }
+
+private:
+    std::vector<juce::RangedAudioParameter*> parameters;
+};
+
 bool applyPreset (juce::AudioProcessorValueTreeState& parameters, juce::XmlElement& root, const juce::File& file)
 {
     root.removeAttribute ("earlyBetaVersion");
@@ -215,9 +255,13 @@ bool applyPreset (juce::AudioProcessorValueTreeState& parameters, juce::XmlEleme
     if (! newState.isValid())
         return false;
 
-    parameters.replaceState (newState);
-    for (const auto& entry : excluded)
-        entry.parameter->setValueNotifyingHost (entry.normalisedValue);
+    {
+        const ScopedPresetGestures gestures (parametersChangedBy (parameters, newState));
+        parameters.replaceState (newState);
+        for (const auto& entry : excluded)
+            if (entry.parameter->getValue() != entry.normalisedValue)
+                entry.parameter->setValueNotifyingHost (entry.normalisedValue);
+    }
 
     parameters.state.setProperty ("unitBaseAltActive", unitBaseAltActive, nullptr);
     parameters.state.setProperty ("Author", author, nullptr);

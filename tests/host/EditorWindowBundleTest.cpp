@@ -12,6 +12,7 @@
 // The editor as a person meets it: the Standalone and the VST3 in the project's host, each in a
 // real window on a display of the test's own, seen through the X server.
 
+using WindowPictures::editorPaintedShare;
 using WindowPictures::paintedShare;
 
 namespace
@@ -35,7 +36,7 @@ WINDOW_TEST (HostedEditorBundle, ShowsTheEditorAndReportsTheHostsChangesWithoutE
     EXPECT_EQ (run.window.bounds().getHeight(), 670);
 
     juce::Image picture;
-    ASSERT_TRUE (pollUntil ([&] { picture = run.window.grab(); return paintedShare (picture) > 0.9f; }, 20000))
+    ASSERT_TRUE (pollUntil ([&] { picture = run.window.grab(); return paintedShare (picture) > editorPaintedShare; }, 20000))
         << "the window shows no picture from the editor (" << paintedShare (picture) << " painted)";
     EXPECT_EQ (picture.getWidth(), 810);
     EXPECT_EQ (picture.getHeight(), 670);
@@ -119,7 +120,7 @@ WINDOW_TEST (StandaloneWindowBundle, ShowsTheEditorTakesAKnobDragAndSavesItsStat
 
     const auto editorArea = juce::Rectangle<int> (810, 670).withPosition (run.at (0, 0));
     juce::Image picture;
-    ASSERT_TRUE (pollUntil ([&] { picture = run.window.grab(); return picture.isValid() && paintedShare (picture.getClippedImage (editorArea)) > 0.9f; }, 20000))
+    ASSERT_TRUE (pollUntil ([&] { picture = run.window.grab(); return picture.isValid() && paintedShare (picture.getClippedImage (editorArea)) > editorPaintedShare; }, 20000))
         << "the editor's area shows no picture";
     const auto start = run.at ((float) press->x, (float) press->y);
     ASSERT_TRUE (run.window.drag (start, start - juce::Point<int> (0, 30)));

@@ -91,7 +91,7 @@ juce::StringArray namesSince (const std::vector<juce::var>& events, size_t from)
 }
 } // namespace
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, FaderDragMovesTheThresholdInOneGesture)
+WINDOW_TEST (MainWindowClicksBundle, FaderDragMovesTheThresholdInOneGesture)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -109,7 +109,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, FaderDragMovesTheThresholdInOneGestu
     EXPECT_NE (clicks.textOf (threshold), "0.00 dB");
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, BypassIconVeilsTheWindowAndAClickOnTheVeilEndsTheBypass)
+WINDOW_TEST (MainWindowClicksBundle, BypassIconVeilsTheWindowAndAClickOnTheVeilEndsTheBypass)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -133,7 +133,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, BypassIconVeilsTheWindowAndAClickOnT
     EXPECT_EQ (gestureFaults (clicks.run.events, from), "");
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, ChoosersMenuPicksAnotherOversamplingFactorInOneGesture)
+WINDOW_TEST (MainWindowClicksBundle, ChoosersMenuPicksAnotherOversamplingFactorInOneGesture)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -164,7 +164,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, ChoosersMenuPicksAnotherOversampling
         << "the menu closes with the choice";
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, SettingsIconOpensThePanelOverTheWindowAndMovesNoParameter)
+WINDOW_TEST (MainWindowClicksBundle, SettingsIconOpensThePanelOverTheWindowAndMovesNoParameter)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -178,7 +178,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, SettingsIconOpensThePanelOverTheWind
     EXPECT_EQ (namesSince (clicks.run.events, from).joinIntoString (","), "");
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNextLoadsAPreset)
+WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNextLoadsAPreset)
 {
     TemporaryConfigHome home;
     {
@@ -214,7 +214,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNex
     EXPECT_EQ (gestureFaults (clicks.run.events, from), "");
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, ABSwitchBringsBackTheOtherSideInGestures)
+WINDOW_TEST (MainWindowClicksBundle, ABSwitchBringsBackTheOtherSideInGestures)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -245,7 +245,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, ABSwitchBringsBackTheOtherSideInGest
     EXPECT_EQ (gestureFaults (run.events, from), "");
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, TooltipShowsOnHoverUntilTheIconTurnsTooltipsOff)
+WINDOW_TEST (MainWindowClicksBundle, TooltipShowsOnHoverUntilTheIconTurnsTooltipsOff)
 {
     TemporaryConfigHome home;
     HostedClicks clicks;
@@ -268,7 +268,7 @@ LAYOUT_WINDOW_TEST (MainWindowClicksBundle, TooltipShowsOnHoverUntilTheIconTurns
     clicks.run.readUntilQuiet();
 }
 
-LAYOUT_WINDOW_TEST (MainWindowClicksBundle, StandaloneKeepsAFaderDragAndTheBypass)
+WINDOW_TEST (MainWindowClicksBundle, StandaloneKeepsAFaderDragAndTheBypass)
 {
     TemporaryConfigHome home;
     const auto handle = inputFaderHandle();

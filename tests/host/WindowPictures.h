@@ -8,6 +8,10 @@ namespace WindowPictures
 {
 // The share of a 10 px grid that is not black: a window that was mapped but never painted
 // reads black from Xvfb.
+// The painted main window leaves about a quarter of this grid in its near-black margins and panels;
+// a window showing nothing of the editor stays near 0.
+inline constexpr float editorPaintedShare = 0.6f;
+
 inline float paintedShare (const juce::Image& image)
 {
     int painted = 0, total = 0;

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "presets/PresetTestEnvironment.h"
 #include "presets/PresetTestSupport.h"
+#include "support/GestureRecorder.h"
 
 namespace
 {
@@ -278,6 +279,32 @@ TEST (PresetLoading, ExcludedParametersAndTheThemeKeepTheirValuesAndTheFileBring
     EXPECT_FALSE (state.hasProperty ("earlyBetaVersion"));
     EXPECT_FALSE (state.hasProperty ("leftover"));
     EXPECT_EQ (PresetManagerOstrel::getPresetAuthor (file), "Bo");
+}
+
+TEST (PresetLoading, EveryParameterTheLoadMovesReachesTheHostInAGestureOfItsOwn)
+{
+    PresetTestEnvironment environment;
+    const auto file = writeText (environment.makeUserFolder().getChildFile ("Moves.xml"),
+                                 "<ostrelAPVTS presetName=\"Moves\">\n"
+                                 "  <PARAM id=\"threshold\" value=\"12.0\"/>\n"
+                                 "  <PARAM id=\"release\" value=\"4.0\"/>\n"
+                                 "  <PARAM id=\"modeChoice\" value=\"0.0\"/>\n"
+                                 "</ostrelAPVTS>\n");
+    VorlaneAudioProcessor processor;
+    setPlainValue (processor, "threshold", 6.0f);
+    setPlainValue (processor, "weight", 5.0f);
+    setPlainValue (processor, "modeChoice", 0.0f);
+    GestureRecorder gestures (processor);
+
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+
+    EXPECT_EQ (gestures.kindsFor ("release"), "begin value end");
+    EXPECT_EQ (gestures.kindsFor ("weight"), "begin value end") << "absent from the file: back to its default";
+    EXPECT_EQ (gestures.kindsFor ("threshold"), "begin value value end") << "taken from the file, then given back";
+    EXPECT_EQ (plainValueOf (processor, "threshold"), 6.0f);
+    EXPECT_EQ (gestures.kindsFor ("modeChoice"), "") << "a value the load leaves alone sends nothing";
+    EXPECT_EQ (gestures.kindsFor ("width"), "");
+    gestures.expectNoOpenGesture();
 }
 
 TEST (PresetLoading, AFileWithoutAuthorOrThemeGivesEmptyAuthorAndTheDefaultTheme)
