@@ -25,27 +25,30 @@ struct Step
 
 juce::Point<float> scaled (float x, float y, float scale) { return { x * scale, y * scale }; }
 
-void click (TestWindow& window, juce::Point<float> at)
+// A click, then the pointer rests where no control or hover area lies, so the picture shows the
+// click's result without the clicked control's tooltip.
+void click (TestWindow& window, juce::Point<float> at, float scale)
 {
     window.click (at);
     TestWindow::dispatchMessages (200);
+    window.move ({ 60.0f * scale, 600.0f * scale });
 }
 
 const std::vector<Step>& steps()
 {
     static const std::vector<Step> all {
         { "as opened", nullptr },
-        { "bypassed (bypass icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (754, 13, e.scale)); } },
+        { "bypassed (bypass icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (754, 13, e.scale), e.scale); } },
         { "a tooltip (pointer on the input fader)",
           [] (TestWindow& w, Editor& e)
           {
               auto& handle = e.mainComponent.inputFader.handle;
               w.move (e.getLocalPoint (&handle, handle.getLocalBounds().getCentre()).toFloat());
           } },
-        { "settings panel (settings icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (772, 13, e.scale)); } },
-        { "version pop-up (version clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (790, 662, e.scale)); } },
-        { "size chooser's menu", [] (TestWindow& w, Editor& e) { click (w, scaled (682, 12, e.scale)); } },
-        { "preset window (preset icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (793, 12, e.scale)); } },
+        { "settings panel (settings icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (772, 13, e.scale), e.scale); } },
+        { "version pop-up (version clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (790, 662, e.scale), e.scale); } },
+        { "size chooser's menu", [] (TestWindow& w, Editor& e) { click (w, scaled (682, 12, e.scale), e.scale); } },
+        { "preset window (preset icon clicked)", [] (TestWindow& w, Editor& e) { click (w, scaled (793, 12, e.scale), e.scale); } },
     };
     return all;
 }
