@@ -20,6 +20,21 @@ int dialogWindowsOnDesktop()
     return count;
 }
 
+// Where the window rests once the window manager has placed and framed it: the same bounds
+// over three looks 50 ms apart (a loaded machine may move it for a while after it shows).
+juce::Rectangle<int> settledBounds (juce::Component& window)
+{
+    auto last = window.getBounds();
+    for (int steady = 0, looks = 0; steady < 3 && looks < 100; ++looks)
+    {
+        run (50);
+        const auto now = window.getBounds();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 struct WindowFixture
 {
     PresetTestEnvironment environment;
@@ -43,7 +58,8 @@ WINDOW_TEST (PresetWindowOnDisplay, SizeAtEveryEditorScaleAndBeyond)
         SCOPED_TRACE (c.requested);
         PresetWindow window (fixture.processor, c.requested);
         waitFor ([&] { return window.isShowing(); });
-        run (50);
+        // The window manager may take a while to give the window its size on a loaded machine.
+        waitFor ([&] { return window.getWidth() == c.width && window.getHeight() == c.height; });
         EXPECT_EQ (window.getName(), "Preset Manager");
         EXPECT_EQ (window.scale, c.applied);
         EXPECT_EQ (window.presetManagerComponent->scale, c.applied);
@@ -81,8 +97,7 @@ WINDOW_TEST (PresetWindowOnDisplay, CloseButtonHidesAndShowingAgainGivesTheSameW
     WindowFixture fixture;
     PresetWindow window (fixture.processor, 1.0f);
     waitFor ([&] { return window.isShowing(); });
-    run (100);
-    const auto bounds = window.getBounds();
+    const auto bounds = settledBounds (window);
     auto* browser = window.presetManagerComponent;
 
     window.getPeer()->handleUserClosingWindow();
@@ -91,7 +106,7 @@ WINDOW_TEST (PresetWindowOnDisplay, CloseButtonHidesAndShowingAgainGivesTheSameW
     window.setVisible (true);
     window.toFront (true);
     waitFor ([&] { return window.isShowing(); });
-    run (100);
+    waitFor ([&] { return window.getBounds() == bounds; });
     EXPECT_EQ (window.getBounds(), bounds);
     EXPECT_EQ (window.presetManagerComponent, browser);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A real desktop window (needs a display: see WINDOW_TEST) holding one component at a position.
@@ -35,6 +37,9 @@ public:
 
     // Runs the message loop, so that posted messages (asynchronous clicks, repaints) are handled.
     static void dispatchMessages (int milliseconds = 50);
+    // Runs it until the condition holds, for what a loaded machine may take long to show; false
+    // when it never did.
+    static bool dispatchUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
 private:
     void send (juce::Point<float> position, juce::ModifierKeys modifiers, juce::int64 time);

@@ -65,7 +65,8 @@ struct ChooserInWindow
     void open()
     {
         window.click (prefixPoint());
-        TestWindow::dispatchMessages (150);
+        TestWindow::dispatchUntil ([this] { return ! openLists (window).empty(); });
+        TestWindow::dispatchMessages (50);
     }
 };
 
@@ -149,7 +150,8 @@ WINDOW_TEST (DropDownChooserWindow, EscapeOrAClickOutsideCallsNothingAndRemovesT
             lists.front()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         else
             fixture.window.click ({ 300, 30 });
-        TestWindow::dispatchMessages (150);
+        TestWindow::dispatchUntil ([&] { return openLists (fixture.window).empty(); });
+        TestWindow::dispatchMessages (100);
 
         EXPECT_TRUE (fixture.changes.empty()) << (byEscape ? "Escape" : "click outside");
         EXPECT_EQ (fixture.chooser.selectedIndex, 2);
@@ -168,7 +170,8 @@ WINDOW_TEST (DropDownChooserWindow, ASecondLeftPressClosesTheListAndOpensNone)
         fixture.open();
         ASSERT_EQ (openLists (fixture.window).size(), 1u);
         fixture.window.click (onValue ? fixture.valuePoint() : fixture.prefixPoint());
-        TestWindow::dispatchMessages (200);
+        TestWindow::dispatchUntil ([&] { return openLists (fixture.window).empty(); });
+        TestWindow::dispatchMessages (100);
 
         EXPECT_TRUE (openLists (fixture.window).empty()) << (onValue ? "on the value" : "on the prefix");
         EXPECT_FALSE (fixture.chooser.popupOpen);
