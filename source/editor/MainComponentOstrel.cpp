@@ -866,10 +866,7 @@ void MainComponentOstrel::toggleSectionBypass (KnobOstrel& knob, const juce::Str
     const auto bypassed = flipSectionBypass (bypassParameterId);
     if (! bypassed)
         return;
-    knob.setLightsDisengaged (*bypassed);
-    if (&knob == &softSatKnob)
-        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
-            setDisengagedLook (*button, *bypassed);
+    showSectionLooks (knob, *bypassed);
     knob.repaint();
 }
 
@@ -962,10 +959,7 @@ void MainComponentOstrel::applyKnobLayout (KnobOstrel& knob, juce::Rectangle<int
     const auto bypassed = sectionBypassed (bypassParameterId);
     if (! bypassed)
         return;
-    knob.setLightsDisengaged (*bypassed);
-    if (&knob == &softSatKnob)
-        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
-            setDisengagedLook (*button, *bypassed);
+    showSectionLooks (knob, *bypassed);
 }
 
 void MainComponentOstrel::layoutKnobsAndSoftSatSelector (float s)
@@ -1391,8 +1385,10 @@ void MainComponentOstrel::showBypassVeil (bool bypassed)
     repaint();
     if (bypassed)
     {
+        // Tooltips stay readable above the veil; an open panel stays above both.
         bypassOverlay.toFront (false);
         tooltipManager.toFront (false);
+        keepOpenPanelsInFront();
     }
     refreshHoverAfterBypassChange();
 }
@@ -2069,28 +2065,23 @@ void MainComponentOstrel::showDisengagedLooks()
         const auto* parameter = parameters.getParameter (parameterId);
         if (parameter == nullptr)
             continue;
-        const bool disengaged = parameter->getValue() > 0.5f;
-        knob->setLightsDisengaged (disengaged);
-        if (knob == &softSatKnob)
-            for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
-                setDisengagedLook (*button, disengaged);
+        showSectionLooks (*knob, parameter->getValue() > 0.5f);
     }
+}
+
+void MainComponentOstrel::showSectionLooks (KnobOstrel& knob, bool disengaged)
+{
+    knob.setLightsDisengaged (disengaged);
+    if (&knob == &softSatKnob)
+        for (auto* button : { &softSatTypeAButton, &softSatTypeBButton, &softSatTypeCButton })
+            setDisengagedLook (*button, disengaged);
 }
 
 void MainComponentOstrel::followBypassOverlay()
 {
     const bool bypassed = bypassButton.getToggleState();
-    if (bypassed == bypassOverlay.isVisible())
-        return;
-    bypassOverlay.setVisible (bypassed);
-    bypassOverlay.setInterceptsMouseClicks (bypassed, bypassed);
-    if (bypassed)
-    {
-        // Tooltips stay readable above the veil.
-        bypassOverlay.toFront (false);
-        tooltipManager.toFront (false);
-    }
-    refreshHoverAfterBypassChange();
+    if (bypassed != bypassOverlay.isVisible())
+        showBypassVeil (bypassed);
 }
 
 // Shows the host's choice without writing it back.

@@ -392,6 +392,8 @@ private:
     void stepStartHereFades();
     void showUpdateStatus();
     void showDisengagedLooks();
+    // A section's lights, and for soft saturation its type buttons, as bypassed or engaged.
+    void showSectionLooks (KnobOstrel& knob, bool disengaged);
     void followBypassOverlay();
     void followChoiceParameter (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice);
     bool followMatchGain();

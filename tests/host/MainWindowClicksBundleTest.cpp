@@ -17,9 +17,28 @@
 #define LAYOUT_WINDOW_TEST(suite, name) WINDOW_TEST (suite, DISABLED_##name)
 
 using WindowPictures::differingShare;
+using WindowPictures::editorPaintedShare;
+using WindowPictures::paintedShare;
 
 namespace
 {
+// The window's picture once it is painted and holds still, to compare later pictures with: a
+// loaded machine may still be drawing when the window first shows.
+juce::Image settledPicture (const XWindowDriver& window)
+{
+    juce::Image last = window.grab();
+    pollUntil ([&]
+               {
+                   const auto now = window.grab();
+                   const bool still = last.isValid() && now.isValid() && paintedShare (now) > editorPaintedShare
+                                      && differingShare (last, now, now.getBounds()) < 0.001f;
+                   last = now;
+                   return still;
+               },
+               20000);
+    return last;
+}
+
 // The window's rectangles at 100 %.
 const juce::Rectangle<int> inputFaderArea { 29, 134, 98, 423 };
 const juce::Rectangle<int> widthKnobArea { 548, 343, 113, 118 };
@@ -114,7 +133,7 @@ WINDOW_TEST (MainWindowClicksBundle, BypassIconVeilsTheWindowAndAClickOnTheVeilE
     TemporaryConfigHome home;
     HostedClicks clicks;
     ASSERT_TRUE (clicks.started);
-    const auto unveiled = clicks.run.window.grab();
+    const auto unveiled = settledPicture (clicks.run.window);
 
     auto from = clicks.run.events.size();
     ASSERT_TRUE (clicks.run.window.click (bypassIcon.getCentre()));
@@ -169,7 +188,7 @@ WINDOW_TEST (MainWindowClicksBundle, SettingsIconOpensThePanelOverTheWindowAndMo
     TemporaryConfigHome home;
     HostedClicks clicks;
     ASSERT_TRUE (clicks.started);
-    const auto closed = clicks.run.window.grab();
+    const auto closed = settledPicture (clicks.run.window);
     const auto from = clicks.run.events.size();
     ASSERT_TRUE (clicks.run.window.click (settingsIcon.getCentre()));
     clicks.run.window.move (restingPoint);
@@ -251,7 +270,7 @@ WINDOW_TEST (MainWindowClicksBundle, TooltipShowsOnHoverUntilTheIconTurnsTooltip
     HostedClicks clicks;
     ASSERT_TRUE (clicks.started);
     auto& window = clicks.run.window;
-    const auto noTooltip = window.grab();
+    const auto noTooltip = settledPicture (window);
 
     ASSERT_TRUE (window.move (inputFaderHandle()));
     EXPECT_TRUE (clicks.pictureChanges (noTooltip, tooltipLayer, 0.02f)) << "the fader's tooltip shows";
@@ -261,7 +280,7 @@ WINDOW_TEST (MainWindowClicksBundle, TooltipShowsOnHoverUntilTheIconTurnsTooltip
 
     ASSERT_TRUE (window.click (tooltipsIcon.getCentre()));
     ASSERT_TRUE (window.move (restingPoint));
-    const auto off = window.grab();
+    const auto off = settledPicture (window);
     ASSERT_TRUE (window.move (inputFaderHandle()));
     // An absence can only be watched for a while; a tooltip shows within one refresh.
     EXPECT_FALSE (clicks.pictureChanges (off, tooltipLayer, 0.02f, 2000)) << "tooltips are off";
@@ -279,7 +298,7 @@ WINDOW_TEST (MainWindowClicksBundle, StandaloneKeepsAFaderDragAndTheBypass)
 
     ASSERT_TRUE (run.window.drag (at (handle), at (handle + juce::Point<int> (0, 60))));
     ASSERT_TRUE (run.window.move (at (restingPoint)));
-    const auto unveiled = run.window.grab();
+    const auto unveiled = settledPicture (run.window);
     ASSERT_TRUE (run.window.click (at (bypassIcon.getCentre())));
     ASSERT_TRUE (run.window.move (at (restingPoint)));
     // The click is in once the window shows the veil.
