@@ -541,17 +541,15 @@ void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, in
             .copyFrom (copy.getSubsetChannelBlock (0, outChannels).getSubBlock (0, outLength));
     }
 
+    // A delay of at least one sample gives the same samples read after writing as before it.
     lookAheadDelay.setDelay ((float) std::min (lookAheadSamples, maxLookAheadSamples));
-    for (int i = 0; i < length; ++i)
+    for (int ch = 0; ch < channels; ++ch)
     {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            // Reading before writing makes the delay exactly lookAheadSamples.
-            const auto delayed = lookAheadDelay.popSample (ch);
-            lookAheadDelay.pushSample (ch, block.getSample (ch, i));
-            const auto d = copy.getSample (ch, i);
-            block.setSample (ch, i, delayed * (d > 1.0e-10f ? 1.0f / d : 1.0f));
-        }
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        lookAheadDelay.process (ch, samples, length);
+        const auto* d = copy.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < length; ++i)
+            samples[i] = samples[i] * (d[i] > 1.0e-10f ? 1.0f / d[i] : 1.0f);
     }
 }
 
