@@ -1,0 +1,104 @@
+#include "ClipDivisors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/BlockMath.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+  #define BRISOLT_CLIP_AVX2 1
+#endif
+
+namespace
+{
+float heldToFullScale (float v)
+{
+    return v < -1.0f ? -1.0f : (1.0f < v ? 1.0f : v);
+}
+
+float divisorFor (float y, float clipped)
+{
+    return (std::abs (clipped) < 1.0e-20f || ! std::isfinite (clipped)) ? 1.0f : y / clipped;
+}
+
+#if BRISOLT_CLIP_AVX2
+__attribute__ ((target ("avx2"))) __m256 absOf (__m256 v)
+{
+    return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
+}
+
+__attribute__ ((target ("avx2"))) __m256 isFinite (__m256 v)
+{
+    return _mm256_cmp_ps (absOf (v), _mm256_set1_ps (INFINITY), _CMP_LT_OQ);
+}
+
+__attribute__ ((target ("avx2"))) __m256 heldToFullScale (__m256 v)
+{
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto minusOne = _mm256_set1_ps (-1.0f);
+    auto held = _mm256_blendv_ps (v, one, _mm256_cmp_ps (one, v, _CMP_LT_OQ));
+    return _mm256_blendv_ps (held, minusOne, _mm256_cmp_ps (v, minusOne, _CMP_LT_OQ));
+}
+
+__attribute__ ((target ("avx2"))) __m256 divisorFor (__m256 y, __m256 clipped)
+{
+    const auto usable = _mm256_and_ps (_mm256_cmp_ps (absOf (clipped), _mm256_set1_ps (1.0e-20f), _CMP_NLT_UQ), isFinite (clipped));
+    return _mm256_blendv_ps (_mm256_set1_ps (1.0f), _mm256_div_ps (y, clipped), usable);
+}
+
+__attribute__ ((target ("avx2"))) __m256 positivePart (__m256 v)
+{
+    return _mm256_and_ps (v, _mm256_cmp_ps (_mm256_setzero_ps(), v, _CMP_LT_OQ));
+}
+
+__attribute__ ((target ("avx2"))) void computeAvx2 (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto value = _mm256_loadu_ps (y + i);
+        const auto d = _mm256_loadu_ps (divisors + i);
+        const auto dUsable = _mm256_andnot_ps (_mm256_cmp_ps (d, _mm256_setzero_ps(), _CMP_EQ_OQ), isFinite (d));
+        const auto ratio = _mm256_blendv_ps (_mm256_set1_ps (1.0f), _mm256_div_ps (value, d), dUsable);
+        const auto clipped = heldToFullScale (ratio);
+        _mm256_storeu_ps (overshoots + i, positivePart (_mm256_sub_ps (ratio, clipped)));
+        _mm256_storeu_ps (divisors + i, divisorFor (value, clipped));
+
+        const auto hard = heldToFullScale (value);
+        _mm256_storeu_ps (clipOvershoots + i, positivePart (_mm256_sub_ps (absOf (value), absOf (hard))));
+        _mm256_storeu_ps (clips + i, divisorFor (value, hard));
+    }
+    ClipDivisors::computeScalar (y + i, divisors + i, overshoots + i, clips + i, clipOvershoots + i, n - i);
+}
+#endif
+} // namespace
+
+namespace ClipDivisors
+{
+void computeScalar (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto value = y[i];
+        const auto d = divisors[i];
+        const auto ratio = (d == 0.0f || ! std::isfinite (d)) ? 1.0f : value / d;
+        const auto clipped = heldToFullScale (ratio);
+        overshoots[i] = std::max (0.0f, ratio - clipped);
+        divisors[i] = divisorFor (value, clipped);
+
+        const auto hard = heldToFullScale (value);
+        clipOvershoots[i] = std::max (0.0f, std::abs (value) - std::abs (hard));
+        clips[i] = divisorFor (value, hard);
+    }
+}
+
+void compute (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return computeAvx2 (y, divisors, overshoots, clips, clipOvershoots, n);
+#endif
+    computeScalar (y, divisors, overshoots, clips, clipOvershoots, n);
+}
+} // namespace ClipDivisors
