@@ -71,7 +71,55 @@ __attribute__ ((target ("avx2"))) void computeAvx2 (const float* y, float* divis
     }
     ClipDivisors::computeScalar (y + i, divisors + i, overshoots + i, clips + i, clipOvershoots + i, n - i);
 }
+
+__attribute__ ((target ("avx2"))) __m256 finalDivisorOf (__m256 linked)
+{
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto atLeastOne = _mm256_blendv_ps (one, linked, _mm256_cmp_ps (one, linked, _CMP_LT_OQ));
+    return _mm256_blendv_ps (one, atLeastOne, isFinite (linked));
+}
+
+__attribute__ ((target ("avx2"))) void finalDivisorsAvx2 (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels,
+                                                          float blend, float link, int n)
+{
+    const auto keep = _mm256_set1_ps (1.0f - blend);
+    const auto share = _mm256_set1_ps (blend);
+    const auto own = _mm256_set1_ps (1.0f - link);
+    const auto linkShare = _mm256_set1_ps (link);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto g0 = _mm256_add_ps (_mm256_mul_ps (keep, _mm256_loadu_ps (gain0 + i)), _mm256_mul_ps (share, _mm256_loadu_ps (clip0 + i)));
+        if (channels != 2)
+        {
+            _mm256_storeu_ps (gain0 + i, finalDivisorOf (g0));
+            continue;
+        }
+        const auto g1 = _mm256_add_ps (_mm256_mul_ps (keep, _mm256_loadu_ps (gain1 + i)), _mm256_mul_ps (share, _mm256_loadu_ps (clip1 + i)));
+        // std::max (g0, g1): g1 where g0 < g1, else g0.
+        const auto louder = _mm256_blendv_ps (g0, g1, _mm256_cmp_ps (g0, g1, _CMP_LT_OQ));
+        const auto louderShare = _mm256_mul_ps (linkShare, louder);
+        _mm256_storeu_ps (gain0 + i, finalDivisorOf (_mm256_add_ps (_mm256_mul_ps (own, g0), louderShare)));
+        _mm256_storeu_ps (gain1 + i, finalDivisorOf (_mm256_add_ps (_mm256_mul_ps (own, g1), louderShare)));
+    }
+    ClipDivisors::finalDivisorsScalar (gain0 + i, clip0 + i, gain1 != nullptr ? gain1 + i : nullptr, clip1 != nullptr ? clip1 + i : nullptr,
+                                       channels, blend, link, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void divideAvx2 (float* samples, const float* divisors, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (samples + i, _mm256_div_ps (_mm256_loadu_ps (samples + i), _mm256_loadu_ps (divisors + i)));
+    for (; i < n; ++i)
+        samples[i] = samples[i] / divisors[i];
+}
 #endif
+
+float finalDivisorOf (float linked)
+{
+    return std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
+}
 } // namespace
 
 namespace ClipDivisors
@@ -91,6 +139,42 @@ void computeScalar (const float* y, float* divisors, float* overshoots, float* c
         clipOvershoots[i] = std::max (0.0f, std::abs (value) - std::abs (hard));
         clips[i] = divisorFor (value, hard);
     }
+}
+
+void finalDivisorsScalar (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g0 = (1.0f - blend) * gain0[i] + blend * clip0[i];
+        if (channels != 2)
+        {
+            gain0[i] = finalDivisorOf (g0);
+            continue;
+        }
+        const auto g1 = (1.0f - blend) * gain1[i] + blend * clip1[i];
+        const auto louder = std::max (g0, g1);
+        gain0[i] = finalDivisorOf ((1.0f - link) * g0 + link * louder);
+        gain1[i] = finalDivisorOf ((1.0f - link) * g1 + link * louder);
+    }
+}
+
+void finalDivisors (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return finalDivisorsAvx2 (gain0, clip0, gain1, clip1, channels, blend, link, n);
+#endif
+    finalDivisorsScalar (gain0, clip0, gain1, clip1, channels, blend, link, n);
+}
+
+void divide (float* samples, const float* divisors, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return divideAvx2 (samples, divisors, n);
+#endif
+    for (int i = 0; i < n; ++i)
+        samples[i] = samples[i] / divisors[i];
 }
 
 void compute (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n)

@@ -12,4 +12,13 @@ namespace ClipDivisors
 // divisors holds d and receives the first path's divisors; clips receives the second's.
 void compute (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n);
 void computeScalar (const float* y, float* divisors, float* overshoots, float* clips, float* clipOvershoots, int n);
+
+// The final divisors, in place of gains: g := (1 - blend) x gain + blend x clip;
+// with two channels g' := (1 - link) x g + link x the louder g of the frame;
+// divisor max(1, g'), 1 where g' is not finite. gain1 and clip1 are unused with one channel.
+void finalDivisors (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n);
+void finalDivisorsScalar (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n);
+
+// samples[i] := samples[i] / divisors[i].
+void divide (float* samples, const float* divisors, int n);
 } // namespace ClipDivisors

@@ -311,22 +311,20 @@ void LimitingOstrel::applyFinalDivisors (juce::dsp::AudioBlock<float>& block, ju
 {
     const auto channels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
-    for (int i = 0; i < numSamples; ++i)
+    // The final divisors replace the compressor-and-clip ones in gainBuffer.
+    ClipDivisors::finalDivisors (gainBuffer.getWritePointer (0), clipBuffer.getReadPointer (0),
+                                 channels == 2 ? gainBuffer.getWritePointer (1) : nullptr, channels == 2 ? clipBuffer.getReadPointer (1) : nullptr,
+                                 channels, clipPathBlend, stereoLink, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
     {
-        float g[2] {};
-        for (int ch = 0; ch < channels; ++ch)
-            g[ch] = (1.0f - clipPathBlend) * gainBuffer.getSample (ch, i) + clipPathBlend * clipBuffer.getSample (ch, i);
-        const auto louder = std::max (g[0], channels == 2 ? g[1] : g[0]);
-
-        const auto readoutIndex = readoutOffset + i;
-        for (int ch = 0; ch < channels; ++ch)
+        const auto* divisors = gainBuffer.getReadPointer (ch);
+        if (gainReductionOut != nullptr && ch < gainReductionOut->getNumChannels())
         {
-            const auto linked = linkedDivisor (g[ch], louder, channels);
-            const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
-            if (gainReductionOut != nullptr && ch < gainReductionOut->getNumChannels() && readoutIndex < gainReductionOut->getNumSamples())
-                gainReductionOut->setSample (ch, readoutIndex, divisor);
-            block.setSample (ch, i, block.getSample (ch, i) / divisor);
+            const auto readable = std::min (numSamples, gainReductionOut->getNumSamples() - readoutOffset);
+            if (readable > 0)
+                std::copy (divisors, divisors + readable, gainReductionOut->getWritePointer (ch) + readoutOffset);
         }
+        ClipDivisors::divide (block.getChannelPointer ((size_t) ch), divisors, numSamples);
     }
 }
 

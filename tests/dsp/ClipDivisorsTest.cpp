@@ -57,3 +57,30 @@ TEST (ClipDivisors, BringsTheSignalUnderFullScale)
     EXPECT_EQ (clips[2], 3.0f);
     EXPECT_EQ (clipOvershoots[2], 2.0f);
 }
+
+// The final divisors eight frames at once against one at a time, stereo and mono,
+// with infinite and NaN inputs and the blend and link at their ends and between.
+TEST (ClipDivisors, FinalDivisorsMatchTheSingleFramePass)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> value (0.0f, 3.0f);
+    std::vector<float> gains[2], clips[2];
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 203; ++i)
+        {
+            gains[ch].push_back (i % 17 == 0 ? std::numeric_limits<float>::infinity() : value (random));
+            clips[ch].push_back (i % 23 == 0 ? std::numeric_limits<float>::quiet_NaN() : value (random));
+        }
+    for (const int channels : { 1, 2 })
+        for (const float blend : { 0.0f, 0.109f, 1.0f })
+            for (const float link : { 0.0f, 0.37f, 1.0f })
+            {
+                auto fast0 = gains[0], fast1 = gains[1], single0 = gains[0], single1 = gains[1];
+                ClipDivisors::finalDivisors (fast0.data(), clips[0].data(), fast1.data(), clips[1].data(), channels, blend, link, 203);
+                ClipDivisors::finalDivisorsScalar (single0.data(), clips[0].data(), single1.data(), clips[1].data(), channels, blend, link, 203);
+                ASSERT_EQ (std::memcmp (fast0.data(), single0.data(), sizeof (float) * 203), 0) << channels << " " << blend << " " << link;
+                ASSERT_EQ (std::memcmp (fast1.data(), single1.data(), sizeof (float) * 203), 0) << channels << " " << blend << " " << link;
+                for (const auto d : fast0)
+                    ASSERT_GE (d, 1.0f);
+            }
+}
