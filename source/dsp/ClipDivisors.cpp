@@ -106,6 +106,19 @@ __attribute__ ((target ("avx2"))) void finalDivisorsAvx2 (float* gain0, const fl
                                        channels, blend, link, n - i);
 }
 
+__attribute__ ((target ("avx2"))) void addEngagedFirstStageAvx2 (const float* firstStage, float* readout, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto raw = _mm256_loadu_ps (firstStage + i);
+        const auto usable = _mm256_and_ps (isFinite (raw), _mm256_cmp_ps (raw, _mm256_set1_ps (1.0e-6f), _CMP_NLT_UQ));
+        const auto b = _mm256_blendv_ps (_mm256_set1_ps (1.0f), raw, usable);
+        _mm256_storeu_ps (readout + i, finalDivisorOf (_mm256_mul_ps (b, _mm256_loadu_ps (readout + i))));
+    }
+    ClipDivisors::addEngagedFirstStageScalar (firstStage + i, readout + i, n - i);
+}
+
 __attribute__ ((target ("avx2"))) void divideAvx2 (float* samples, const float* divisors, int n)
 {
     int i = 0;
@@ -165,6 +178,26 @@ void finalDivisors (float* gain0, const float* clip0, float* gain1, const float*
         return finalDivisorsAvx2 (gain0, clip0, gain1, clip1, channels, blend, link, n);
 #endif
     finalDivisorsScalar (gain0, clip0, gain1, clip1, channels, blend, link, n);
+}
+
+void addEngagedFirstStageScalar (const float* firstStage, float* readout, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        auto b = firstStage[i];
+        if (! std::isfinite (b) || b < 1.0e-6f)
+            b = 1.0f;
+        readout[i] = finalDivisorOf (b * readout[i]);
+    }
+}
+
+void addEngagedFirstStage (const float* firstStage, float* readout, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return addEngagedFirstStageAvx2 (firstStage, readout, n);
+#endif
+    addEngagedFirstStageScalar (firstStage, readout, n);
 }
 
 void divide (float* samples, const float* divisors, int n)

@@ -19,6 +19,11 @@ void computeScalar (const float* y, float* divisors, float* overshoots, float* c
 void finalDivisors (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n);
 void finalDivisorsScalar (float* gain0, const float* clip0, float* gain1, const float* clip1, int channels, float blend, float link, int n);
 
+// The engaged first stage in the readout: b := firstStage[i] (1 when not finite
+// or below 1e-6), readout[i] := max(1, b x readout[i]), 1 when not finite.
+void addEngagedFirstStage (const float* firstStage, float* readout, int n);
+void addEngagedFirstStageScalar (const float* firstStage, float* readout, int n);
+
 // samples[i] := samples[i] / divisors[i].
 void divide (float* samples, const float* divisors, int n);
 } // namespace ClipDivisors

@@ -360,6 +360,14 @@ void LimitingOstrel::addFirstStageToReadout (const FirstStageRun& run, int numSa
 
     const auto readoutChannels = std::min (channels, gainReductionOut->getNumChannels());
     const auto readoutSamples = std::min (numSamples, gainReductionOut->getNumSamples() - readoutOffset);
+    // Engaged, the mix is 0 and (b + (1 - b) x 0) x r is b x r exactly.
+    if (run.kind == FirstStageRun::Kind::engaged)
+    {
+        for (int ch = 0; ch < readoutChannels && readoutSamples > 0; ++ch)
+            ClipDivisors::addEngagedFirstStage (preCompressorGainBuffer.getReadPointer (ch), gainReductionOut->getWritePointer (ch) + readoutOffset,
+                                                readoutSamples);
+        return;
+    }
     for (int i = 0; i < readoutSamples; ++i)
     {
         const auto m = run.kind == FirstStageRun::Kind::faded ? fadeMix (run, run.counterAtStart + i + 1) : 0.0f;

@@ -84,3 +84,19 @@ TEST (ClipDivisors, FinalDivisorsMatchTheSingleFramePass)
                     ASSERT_GE (d, 1.0f);
             }
 }
+
+TEST (ClipDivisors, EngagedFirstStageInTheReadoutMatchesTheSingleSamplePass)
+{
+    std::vector<float> firstStage, readout;
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> value (0.0f, 4.0f);
+    for (int i = 0; i < 101; ++i)
+    {
+        firstStage.push_back (i % 13 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 7 == 0 ? 1.0e-7f : value (random)));
+        readout.push_back (i % 11 == 0 ? std::numeric_limits<float>::infinity() : value (random));
+    }
+    auto fast = readout, single = readout;
+    ClipDivisors::addEngagedFirstStage (firstStage.data(), fast.data(), 101);
+    ClipDivisors::addEngagedFirstStageScalar (firstStage.data(), single.data(), 101);
+    ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * 101), 0);
+}
