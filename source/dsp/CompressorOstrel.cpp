@@ -197,14 +197,22 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
 
         for (int i = 0; i < count; ++i)
+            over[i] -= thresholdDb;
+        // The ratio boost's exponentials of the piece, into the gain lane until the gains replace them.
+        if (ratioBoost)
         {
-            const auto o = over[i] - thresholdDb;
-            over[i] = o;
+            for (int i = 0; i < count; ++i)
+                gain[i] = over[i] * (-1.4426950408889634 / 6.0);
+            BlockMath::exp2 (gain, gain, count);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto o = over[i];
             auto share = fixedShare;
             if (ratioBoost && o > 0.0)
             {
-                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0),
-                                             (1000.0 - ratio) * ratioBoostAmount * (1.0 - FastMath::exp2 (o * (-1.4426950408889634 / 6.0))) + ratio);
+                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
                 share = 1.0 - 1.0 / r;
             }
             const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
