@@ -10,11 +10,6 @@ namespace
 {
 constexpr double levelFloorDb = -100.0;
 
-double gainToDb (double gain)
-{
-    return gain > 0.0 ? std::max (levelFloorDb, FastMath::gainToDecibels (gain)) : levelFloorDb;
-}
-
 // Times of 1e-6 s or less stand for the field's fallback.
 double timeOr (float time, double fallback)
 {
@@ -29,11 +24,6 @@ double onePole (double time, double fs)
 double clampedOnePole (double time, double fs)
 {
     return std::exp (-1.0 / std::max (0.001, time * fs));
-}
-
-double dbToGain (double db)
-{
-    return FastMath::decibelsToGain (db);
 }
 
 // Coefficient of the one-pole RMS smoother. From a quarter of the rate on the
@@ -573,34 +563,59 @@ void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
     const auto release = std::exp (-1.0 / (releaseTime * fs / 10.0));
     const auto rmsCoeff = rmsSmoothing (rmsCutoffHz, fs);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pieceLength)
+        processUpwardsPiece (block, (size_t) start, std::min (pieceLength, numSamples - start), channels, attack, release, rmsCoeff);
+}
+
+// As the downward form: levels and gains of the piece in vector loops, the two
+// envelopes sample by sample, then the divisors in vector loops.
+void CompressorOstrel::processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack,
+                                            double release, double rmsCoeff)
+{
+    if (rmsDetection)
+        detectRms (block, start, count, channels, rmsCoeff);
+    const auto mix = (double) linearEnvelopeMix;
+    for (int ch = 0; ch < channels; ++ch)
     {
-        for (int ch = 0; ch < channels; ++ch)
+        auto* samples = block.getChannelPointer ((size_t) ch) + start;
+        auto* level = lane (Lane::over, ch);
+        auto* boost = lane (Lane::reduction, ch);
+        auto* z = lane (Lane::gain, ch);
+        auto* b = lane (Lane::envelope, ch);
+        auto* d = lane (Lane::linear, ch);
+        if (! rmsDetection)
+            for (int i = 0; i < count; ++i)
+                level[i] = std::abs ((double) samples[i]);
+        BlockMath::gainToDecibelsFloored (level, level, count, levelFloorDb);
+
+        for (int i = 0; i < count; ++i)
         {
-            double detected = block.getSample (ch, i);
-            if (rmsDetection)
-            {
-                auto& p = rmsState[(size_t) ch];
-                p = std::sqrt (p * p * rmsCoeff + detected * detected * (1.0 - rmsCoeff));
-                detected = p;
-            }
-            const auto level = gainToDb (std::abs (detected));
-            const auto boostTarget = level > thresholdDb ? 0.0 : (level - thresholdDb) / ratio + thresholdDb - level;
-            const auto boost = std::min (rangeDb, boostTarget);
-
-            auto& b = dbEnvelope[(size_t) ch];
-            const auto qb = b < -boost ? attack : release;
-            b = qb * b - (1.0 - qb) * boost;
-
-            const auto z = boost >= 100.0 ? 0.0 : dbToGain (-boost);
-            auto& d = linearEnvelope[(size_t) ch];
-            d = std::max (0.0, d);
-            const auto qd = d < z ? attack : release;
-            d = qd * d + (1.0 - qd) * z;
-
-            const auto out = b * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * gainToDb (d) - makeupDb;
-            const auto m = out >= 100.0 ? 0.0 : dbToGain (-out);
-            block.setSample (ch, i, (float) (1.0 / std::max (1.0e-10, m)));
+            const auto boostTarget = level[i] > thresholdDb ? 0.0 : (level[i] - thresholdDb) / ratio + thresholdDb - level[i];
+            boost[i] = std::min (rangeDb, boostTarget);
+            level[i] = -boost[i];
         }
+        BlockMath::decibelsToGain (level, z, count);
+
+        auto& envelope = dbEnvelope[(size_t) ch];
+        auto& linear = linearEnvelope[(size_t) ch];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto qb = envelope < -boost[i] ? attack : release;
+            envelope = qb * envelope - (1.0 - qb) * boost[i];
+            b[i] = envelope;
+
+            const auto target = boost[i] >= 100.0 ? 0.0 : z[i];
+            linear = std::max (0.0, linear);
+            const auto qd = linear < target ? attack : release;
+            linear = qd * linear + (1.0 - qd) * target;
+            d[i] = linear;
+        }
+
+        BlockMath::gainToDecibelsFloored (d, d, count, levelFloorDb);
+        for (int i = 0; i < count; ++i)
+            level[i] = -(b[i] * (1.0 - mix) + mix * d[i] - makeupDb);
+        BlockMath::decibelsToGain (level, z, count);
+        for (int i = 0; i < count; ++i)
+            samples[i] = (float) (1.0 / std::max (1.0e-10, -level[i] >= 100.0 ? 0.0 : z[i]));
     }
 }
