@@ -18,7 +18,7 @@ double flooredDecibels (double gain, double floorDb)
 
 #if BRISOLT_BLOCK_MATH_AVX2
 // FastMath::log2 on four values inside its fast range, step by step as it computes them.
-__attribute__ ((target ("avx2"))) __m256d log2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
 {
     const auto bits = _mm256_castpd_si256 (x);
     // The biased exponent as a double, exactly: its bits under 2^52.
@@ -45,7 +45,7 @@ __attribute__ ((target ("avx2"))) __m256d log2OfFour (__m256d x, const FastMath:
 }
 
 // FastMath::exp2 on four values inside its fast range.
-__attribute__ ((target ("avx2"))) __m256d exp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
 {
     const auto shift = _mm256_set1_pd (6755399441055744.0);
     const auto scaled = _mm256_mul_pd (x, _mm256_set1_pd ((double) FastMath::Detail::tableSize));

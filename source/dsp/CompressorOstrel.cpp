@@ -10,11 +10,6 @@ namespace
 {
 constexpr double levelFloorDb = -100.0;
 
-double gainToDb (double gain)
-{
-    return gain > 0.0 ? std::max (levelFloorDb, FastMath::gainToDecibels (gain)) : levelFloorDb;
-}
-
 // Times of 1e-6 s or less stand for the field's fallback.
 double timeOr (float time, double fallback)
 {
@@ -29,11 +24,6 @@ double onePole (double time, double fs)
 double clampedOnePole (double time, double fs)
 {
     return std::exp (-1.0 / std::max (0.001, time * fs));
-}
-
-double dbToGain (double db)
-{
-    return FastMath::decibelsToGain (db);
 }
 
 // Coefficient of the one-pole RMS smoother. From a quarter of the rate on the
@@ -197,14 +187,22 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
 
         for (int i = 0; i < count; ++i)
+            over[i] -= thresholdDb;
+        // The ratio boost's exponentials of the piece, into the gain lane until the gains replace them.
+        if (ratioBoost)
         {
-            const auto o = over[i] - thresholdDb;
-            over[i] = o;
+            for (int i = 0; i < count; ++i)
+                gain[i] = over[i] * (-1.4426950408889634 / 6.0);
+            BlockMath::exp2 (gain, gain, count);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto o = over[i];
             auto share = fixedShare;
             if (ratioBoost && o > 0.0)
             {
-                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0),
-                                             (1000.0 - ratio) * ratioBoostAmount * (1.0 - FastMath::exp2 (o * (-1.4426950408889634 / 6.0))) + ratio);
+                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
                 share = 1.0 - 1.0 / r;
             }
             const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
@@ -541,17 +539,15 @@ void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, in
             .copyFrom (copy.getSubsetChannelBlock (0, outChannels).getSubBlock (0, outLength));
     }
 
+    // A delay of at least one sample gives the same samples read after writing as before it.
     lookAheadDelay.setDelay ((float) std::min (lookAheadSamples, maxLookAheadSamples));
-    for (int i = 0; i < length; ++i)
+    for (int ch = 0; ch < channels; ++ch)
     {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            // Reading before writing makes the delay exactly lookAheadSamples.
-            const auto delayed = lookAheadDelay.popSample (ch);
-            lookAheadDelay.pushSample (ch, block.getSample (ch, i));
-            const auto d = copy.getSample (ch, i);
-            block.setSample (ch, i, delayed * (d > 1.0e-10f ? 1.0f / d : 1.0f));
-        }
+        auto* samples = block.getChannelPointer ((size_t) ch);
+        lookAheadDelay.process (ch, samples, length);
+        const auto* d = copy.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < length; ++i)
+            samples[i] = samples[i] * (d[i] > 1.0e-10f ? 1.0f / d[i] : 1.0f);
     }
 }
 
@@ -567,34 +563,59 @@ void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
     const auto release = std::exp (-1.0 / (releaseTime * fs / 10.0));
     const auto rmsCoeff = rmsSmoothing (rmsCutoffHz, fs);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pieceLength)
+        processUpwardsPiece (block, (size_t) start, std::min (pieceLength, numSamples - start), channels, attack, release, rmsCoeff);
+}
+
+// As the downward form: levels and gains of the piece in vector loops, the two
+// envelopes sample by sample, then the divisors in vector loops.
+void CompressorOstrel::processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack,
+                                            double release, double rmsCoeff)
+{
+    if (rmsDetection)
+        detectRms (block, start, count, channels, rmsCoeff);
+    const auto mix = (double) linearEnvelopeMix;
+    for (int ch = 0; ch < channels; ++ch)
     {
-        for (int ch = 0; ch < channels; ++ch)
+        auto* samples = block.getChannelPointer ((size_t) ch) + start;
+        auto* level = lane (Lane::over, ch);
+        auto* boost = lane (Lane::reduction, ch);
+        auto* z = lane (Lane::gain, ch);
+        auto* b = lane (Lane::envelope, ch);
+        auto* d = lane (Lane::linear, ch);
+        if (! rmsDetection)
+            for (int i = 0; i < count; ++i)
+                level[i] = std::abs ((double) samples[i]);
+        BlockMath::gainToDecibelsFloored (level, level, count, levelFloorDb);
+
+        for (int i = 0; i < count; ++i)
         {
-            double detected = block.getSample (ch, i);
-            if (rmsDetection)
-            {
-                auto& p = rmsState[(size_t) ch];
-                p = std::sqrt (p * p * rmsCoeff + detected * detected * (1.0 - rmsCoeff));
-                detected = p;
-            }
-            const auto level = gainToDb (std::abs (detected));
-            const auto boostTarget = level > thresholdDb ? 0.0 : (level - thresholdDb) / ratio + thresholdDb - level;
-            const auto boost = std::min (rangeDb, boostTarget);
-
-            auto& b = dbEnvelope[(size_t) ch];
-            const auto qb = b < -boost ? attack : release;
-            b = qb * b - (1.0 - qb) * boost;
-
-            const auto z = boost >= 100.0 ? 0.0 : dbToGain (-boost);
-            auto& d = linearEnvelope[(size_t) ch];
-            d = std::max (0.0, d);
-            const auto qd = d < z ? attack : release;
-            d = qd * d + (1.0 - qd) * z;
-
-            const auto out = b * (1.0 - linearEnvelopeMix) + linearEnvelopeMix * gainToDb (d) - makeupDb;
-            const auto m = out >= 100.0 ? 0.0 : dbToGain (-out);
-            block.setSample (ch, i, (float) (1.0 / std::max (1.0e-10, m)));
+            const auto boostTarget = level[i] > thresholdDb ? 0.0 : (level[i] - thresholdDb) / ratio + thresholdDb - level[i];
+            boost[i] = std::min (rangeDb, boostTarget);
+            level[i] = -boost[i];
         }
+        BlockMath::decibelsToGain (level, z, count);
+
+        auto& envelope = dbEnvelope[(size_t) ch];
+        auto& linear = linearEnvelope[(size_t) ch];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto qb = envelope < -boost[i] ? attack : release;
+            envelope = qb * envelope - (1.0 - qb) * boost[i];
+            b[i] = envelope;
+
+            const auto target = boost[i] >= 100.0 ? 0.0 : z[i];
+            linear = std::max (0.0, linear);
+            const auto qd = linear < target ? attack : release;
+            linear = qd * linear + (1.0 - qd) * target;
+            d[i] = linear;
+        }
+
+        BlockMath::gainToDecibelsFloored (d, d, count, levelFloorDb);
+        for (int i = 0; i < count; ++i)
+            level[i] = -(b[i] * (1.0 - mix) + mix * d[i] - makeupDb);
+        BlockMath::decibelsToGain (level, z, count);
+        for (int i = 0; i < count; ++i)
+            samples[i] = (float) (1.0 / std::max (1.0e-10, -level[i] >= 100.0 ? 0.0 : z[i]));
     }
 }

@@ -99,6 +99,8 @@ private:
 
     double* lane (Lane which, int ch);
     void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c);
+    void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
+                              double rmsCoeff);
     void detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a);
     void followEnvelopes (int count, int channels, const Coefficients& c);
     void computeDivisors (int count, int channels);

@@ -1,5 +1,7 @@
 #include "LimitingOstrel.h"
 
+#include "dsp/ClipDivisors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,23 +10,6 @@ namespace
 constexpr double bypassFadeSeconds = 0.014;
 constexpr double engageFadeSeconds = 0.04;
 constexpr float nanReplacement = 1.0e-7f;
-
-// The divisor that brings value under full scale once it is divided by the
-// divisor; overshoot receives how far value / divisor lay beyond it.
-float clipDivisor (float value, float divisor, float& overshootOut)
-{
-    const auto ratio = (divisor == 0.0f || ! std::isfinite (divisor)) ? 1.0f : value / divisor;
-    const auto clipped = juce::jlimit (-1.0f, 1.0f, ratio);
-    overshootOut = std::max (0.0f, ratio - clipped);
-    return (std::abs (clipped) < 1.0e-20f || ! std::isfinite (clipped)) ? 1.0f : value / clipped;
-}
-
-float hardClipDivisor (float value, float& overshootOut)
-{
-    const auto clipped = juce::jlimit (-1.0f, 1.0f, value);
-    overshootOut = std::max (0.0f, std::abs (value) - std::abs (clipped));
-    return (std::abs (clipped) < 1.0e-20f || ! std::isfinite (clipped)) ? 1.0f : value / clipped;
-}
 
 void replaceNaN (juce::dsp::AudioBlock<float>& block)
 {
@@ -73,6 +58,7 @@ void LimitingOstrel::setContext (juce::dsp::ProcessSpec& newSpec, bool truePeak)
     for (auto* buffer : { &gainBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
         buffer->setSize (channels, length);
     clipBuffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+    overshootBuffer.setSize (2 * (int) spec.numChannels, (int) spec.maximumBlockSize);
     for (auto* buffer : { &gainBuffer, &clipBuffer, &preCompressorGainBuffer, &preCompressorWetBuffer, &preCompressorDryBuffer })
         buffer->clear();
 
@@ -279,24 +265,20 @@ void LimitingOstrel::runPadDelay (juce::dsp::AudioBlock<float>& block)
 }
 
 // The compressor-and-clip divisors replace the gain computer's in gainBuffer,
-// the clip-only divisors replace the delayed copy in clipBuffer.
+// the clip-only divisors replace the delayed copy in clipBuffer; then the
+// overshoots feed the drive sums frame by frame.
 void LimitingOstrel::computeClipDivisors (int numSamples, int channels)
 {
+    for (int ch = 0; ch < channels; ++ch)
+        ClipDivisors::compute (clipBuffer.getReadPointer (ch), gainBuffer.getWritePointer (ch), overshootBuffer.getWritePointer (2 * ch),
+                               clipBuffer.getWritePointer (ch), overshootBuffer.getWritePointer (2 * ch + 1), numSamples);
+
     for (int i = 0; i < numSamples; ++i)
     {
         for (int ch = 0; ch < channels; ++ch)
-        {
-            float o = 0.0f;
-            const auto y = clipBuffer.getSample (ch, i);
-            gainBuffer.setSample (ch, i, clipDivisor (y, gainBuffer.getSample (ch, i), o));
-            accumulateDrive (0, ch, channels, o);
-        }
+            accumulateDrive (0, ch, channels, overshootBuffer.getSample (2 * ch, i));
         for (int ch = 0; ch < channels; ++ch)
-        {
-            float o = 0.0f;
-            clipBuffer.setSample (ch, i, hardClipDivisor (clipBuffer.getSample (ch, i), o));
-            accumulateDrive (1, ch, channels, o);
-        }
+            accumulateDrive (1, ch, channels, overshootBuffer.getSample (2 * ch + 1, i));
     }
 }
 
@@ -329,22 +311,20 @@ void LimitingOstrel::applyFinalDivisors (juce::dsp::AudioBlock<float>& block, ju
 {
     const auto channels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
-    for (int i = 0; i < numSamples; ++i)
+    // The final divisors replace the compressor-and-clip ones in gainBuffer.
+    ClipDivisors::finalDivisors (gainBuffer.getWritePointer (0), clipBuffer.getReadPointer (0),
+                                 channels == 2 ? gainBuffer.getWritePointer (1) : nullptr, channels == 2 ? clipBuffer.getReadPointer (1) : nullptr,
+                                 channels, clipPathBlend, stereoLink, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
     {
-        float g[2] {};
-        for (int ch = 0; ch < channels; ++ch)
-            g[ch] = (1.0f - clipPathBlend) * gainBuffer.getSample (ch, i) + clipPathBlend * clipBuffer.getSample (ch, i);
-        const auto louder = std::max (g[0], channels == 2 ? g[1] : g[0]);
-
-        const auto readoutIndex = readoutOffset + i;
-        for (int ch = 0; ch < channels; ++ch)
+        const auto* divisors = gainBuffer.getReadPointer (ch);
+        if (gainReductionOut != nullptr && ch < gainReductionOut->getNumChannels())
         {
-            const auto linked = linkedDivisor (g[ch], louder, channels);
-            const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
-            if (gainReductionOut != nullptr && ch < gainReductionOut->getNumChannels() && readoutIndex < gainReductionOut->getNumSamples())
-                gainReductionOut->setSample (ch, readoutIndex, divisor);
-            block.setSample (ch, i, block.getSample (ch, i) / divisor);
+            const auto readable = std::min (numSamples, gainReductionOut->getNumSamples() - readoutOffset);
+            if (readable > 0)
+                std::copy (divisors, divisors + readable, gainReductionOut->getWritePointer (ch) + readoutOffset);
         }
+        ClipDivisors::divide (block.getChannelPointer ((size_t) ch), divisors, numSamples);
     }
 }
 
@@ -380,6 +360,14 @@ void LimitingOstrel::addFirstStageToReadout (const FirstStageRun& run, int numSa
 
     const auto readoutChannels = std::min (channels, gainReductionOut->getNumChannels());
     const auto readoutSamples = std::min (numSamples, gainReductionOut->getNumSamples() - readoutOffset);
+    // Engaged, the mix is 0 and (b + (1 - b) x 0) x r is b x r exactly.
+    if (run.kind == FirstStageRun::Kind::engaged)
+    {
+        for (int ch = 0; ch < readoutChannels && readoutSamples > 0; ++ch)
+            ClipDivisors::addEngagedFirstStage (preCompressorGainBuffer.getReadPointer (ch), gainReductionOut->getWritePointer (ch) + readoutOffset,
+                                                readoutSamples);
+        return;
+    }
     for (int i = 0; i < readoutSamples; ++i)
     {
         const auto m = run.kind == FirstStageRun::Kind::faded ? fadeMix (run, run.counterAtStart + i + 1) : 0.0f;

@@ -47,6 +47,8 @@ public:
     Delay latencyPadDelay { maxDelaySamples };
     juce::AudioBuffer<float> gainBuffer;
     juce::AudioBuffer<float> clipBuffer;
+    // Per channel the overshoots of the two clip paths, for the drive.
+    juce::AudioBuffer<float> overshootBuffer;
     juce::AudioBuffer<float> preCompressorGainBuffer;
     juce::AudioBuffer<float> preCompressorWetBuffer;
     juce::AudioBuffer<float> preCompressorDryBuffer;
