@@ -82,6 +82,25 @@ juce::AudioBuffer<float> hotTone (int seconds)
     return audio;
 }
 
+// Once processing starts it runs to the end, so the last second shows whether it started at all.
+bool processingStarted (const Render& render)
+{
+    const auto length = render.output.getNumSamples();
+    return length > (int) sampleRate && render.output.getMagnitude (length - (int) sampleRate, (int) sampleRate) > 0.001f;
+}
+
+// The chain now renders those seconds in a fraction of one, and on a loaded machine the message
+// thread may not get to set the plug-in up before the end: such a render says nothing of the start,
+// so it is made again, a few times at most. One that never starts still fails.
+Render renderUntilProcessingStarts (const juce::String& bundle, const juce::AudioBuffer<float>& input,
+                                    const juce::StringArray& parameters = {})
+{
+    auto render = renderInRealTimeMode (bundle, input, parameters);
+    for (int retry = 0; retry < 4 && ! processingStarted (render) && render.output.getNumSamples() > 0; ++retry)
+        render = renderInRealTimeMode (bundle, input, parameters);
+    return render;
+}
+
 juce::String bundleFor (const juce::String& format)
 {
     return format == "LV2" ? UnrelatedLv2Bundle::besideBuiltBundle() : juce::String (BRISOLT_VST3_BUNDLE);
@@ -93,7 +112,7 @@ class RealtimeStartBundle : public testing::TestWithParam<const char*> {};
 TEST_P (RealtimeStartBundle, EachImpulseIsAbsentOrAtExactlyTheReportedLatency)
 {
     const auto input = impulseTrain (seconds);
-    const auto render = renderInRealTimeMode (bundleFor (GetParam()), input);
+    const auto render = renderUntilProcessingStarts (bundleFor (GetParam()), input);
     ASSERT_EQ (render.output.getNumSamples(), input.getNumSamples());
     ASSERT_GT (render.reportedLatency, 0);
     ASSERT_LT (render.reportedLatency, impulseSpacing / 2);
@@ -125,7 +144,7 @@ TEST_P (RealtimeStartBundle, EachImpulseIsAbsentOrAtExactlyTheReportedLatency)
 TEST_P (RealtimeStartBundle, HotToneStaysWithinTheCeilingFromTheFirstSample)
 {
     const auto input = hotTone (seconds);
-    const auto render = renderInRealTimeMode (bundleFor (GetParam()), input, { "truePeakAware=On" });
+    const auto render = renderUntilProcessingStarts (bundleFor (GetParam()), input, { "truePeakAware=On" });
     ASSERT_EQ (render.output.getNumSamples(), input.getNumSamples());
 
     int aboveFullScale = 0;
