@@ -108,8 +108,10 @@ WINDOW_TEST (PresetNameDialogWindow, NameFieldHasFocusWithAllTextSelectedOnceSho
     LaunchedNameDialog launched;
     EXPECT_TRUE (waitFor ([&] { return launched.nameFieldFocusedAndSelected(); }, 1000));
     // The window keeps the dialog at its own size (the framework would stretch it by a drawn
-    // title bar's height and border).
-    EXPECT_EQ (launched.content->getBounds(), juce::Rectangle<int> (0, 0, 437, 188));
+    // title bar's height and border), once the window manager's framing has reached it.
+    const juce::Rectangle<int> ownSize (0, 0, 437, 188);
+    waitFor ([&] { return launched.content->getBounds() == ownSize; });
+    EXPECT_EQ (launched.content->getBounds(), ownSize);
     EXPECT_EQ (launched.content->okButton.getBounds(), juce::Rectangle<int> (307, 148, 120, 30));
 }
 
