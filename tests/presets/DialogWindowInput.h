@@ -62,6 +62,8 @@ inline bool pressKey (juce::Component& inWindow, const juce::KeyPress& key)
 inline bool typeInto (juce::TextEditor& field, const juce::String& text)
 {
     click (field);
+    // A loaded machine's window manager may hand the window its focus a while after the click.
+    waitFor ([&] { return field.hasKeyboardFocus (true); });
     auto* peer = field.getTopLevelComponent()->getPeer();
     jassert (peer != nullptr);
     bool used = peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
