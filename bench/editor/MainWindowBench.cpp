@@ -21,6 +21,14 @@ struct OpenWindow
 
     MainComponentOstrel& main() { return editor->mainComponent; }
 
+    // A picture the size of the window, after one tick has taken moving meters.
+    juce::Image tickedTarget()
+    {
+        feedMovingMeters (0);
+        main().timerCallback();
+        return { juce::Image::ARGB, main().getWidth(), main().getHeight(), true };
+    }
+
     // Levels and gain reduction that move on every call, as music does.
     void feedMovingMeters (int step)
     {
@@ -42,10 +50,7 @@ static void BM_MainWindowFullPaint (benchmark::State& state)
 {
     OpenWindow window ((int) state.range (0));
     auto& main = window.main();
-    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
-    int step = 0;
-    window.feedMovingMeters (step);
-    main.timerCallback();
+    auto target = window.tickedTarget();
 
     for (auto _ : state)
     {
@@ -61,9 +66,7 @@ static void BM_MainWindowFirstPaintAfterChange (benchmark::State& state)
 {
     OpenWindow window ((int) state.range (0));
     auto& main = window.main();
-    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
-    window.feedMovingMeters (0);
-    main.timerCallback();
+    auto target = window.tickedTarget();
 
     for (auto _ : state)
     {
@@ -80,9 +83,7 @@ static void BM_MainWindowOwnPaint (benchmark::State& state)
 {
     OpenWindow window ((int) state.range (0));
     auto& main = window.main();
-    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
-    window.feedMovingMeters (0);
-    main.timerCallback();
+    auto target = window.tickedTarget();
 
     for (auto _ : state)
     {
@@ -99,28 +100,10 @@ static void BM_MainWindowMeterAreasPaint (benchmark::State& state)
 {
     OpenWindow window ((int) state.range (0));
     auto& main = window.main();
-    juce::Image target (juce::Image::ARGB, main.getWidth(), main.getHeight(), true);
-    window.feedMovingMeters (0);
-    main.timerCallback();
-    const float s = window.editor->scale;
-    juce::RectangleList<int> areas;
+    auto target = window.tickedTarget();
+    auto areas = main.meterStripAreas();
     for (auto* child : { (juce::Component*) &main.gainReductionGlimmet, (juce::Component*) &main.gainReductionMeter })
         areas.add (child->getBounds());
-    for (auto* child : { (juce::Component*) &main.loudnessResetButton,
-                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::driveMeterOverlay],
-                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::inputMetersOverlay],
-                         (juce::Component*) &main.tooltipOverlays[MainComponentOstrel::outputMetersOverlay] })
-        areas.add (child->getBounds().expanded (2));
-    const std::tuple<const MovingParameterOstrel*, const juce::Image*, float> pointers[] {
-        { &main.inputFader, &main.inputFaderPointerImage, 27.0f }, { &main.outputFader, &main.outputFaderPointerImage, 772.5f }
-    };
-    for (const auto& [fader, image, left] : pointers)
-        areas.add (juce::Rectangle<int> (juce::roundToInt (left * s), fader->getY(),
-                                         juce::roundToInt ((float) image->getWidth() * 0.25f * s), fader->getHeight())
-                       .expanded (juce::jmax (2, juce::roundToInt (4.0f * s))));
-    areas.add (juce::Rectangle<int> (juce::roundToInt (340.25f * s), juce::roundToInt (321.0f * s), juce::roundToInt (129.5f * s),
-                                     juce::roundToInt (64.5f * s))
-                   .expanded (2));
     areas.clipTo (main.getLocalBounds());
     state.counters["repainted_percent_of_window"] = 100.0 * (double) [&] {
         int pixels = 0;

@@ -217,15 +217,20 @@ void MainComponentOstrel::configureFader (MovingParameterOstrel& fader, const ju
 void MainComponentOstrel::repaintPointerStrip (const MovingParameterOstrel& fader, const juce::Image& pointer,
                                                float designLeft)
 {
+    const auto strip = pointerStripBounds (fader, pointer, designLeft);
+    if (! strip.isEmpty())
+        repaint (strip);
+}
+
+juce::Rectangle<int> MainComponentOstrel::pointerStripBounds (const MovingParameterOstrel& fader, const juce::Image& pointer,
+                                                              float designLeft) const
+{
     const float s = editor.scale;
     const int width = pointer.isValid() ? juce::roundToInt (s * (float) pointer.getWidth() / 4.0f) : Widgets::R (24.0f, s);
     const int margin = juce::jmax (2, Widgets::R (4.0f, s));
     const int left = Widgets::R (designLeft, s);
-    const auto strip = juce::Rectangle<int> (left - margin, fader.getY() - margin, width + 2 * margin,
-                                             fader.getHeight() + 2 * margin)
-                           .getIntersection (getLocalBounds());
-    if (! strip.isEmpty())
-        repaint (strip);
+    return juce::Rectangle<int> (left - margin, fader.getY() - margin, width + 2 * margin, fader.getHeight() + 2 * margin)
+        .getIntersection (getLocalBounds());
 }
 
 void MainComponentOstrel::configureModeSelection()
@@ -2137,18 +2142,27 @@ void MainComponentOstrel::repaintMeterAreas()
 {
     gainReductionGlimmet.repaint();
     gainReductionMeter.repaint();
+    for (const auto& area : meterStripAreas())
+        repaint (area);
+}
 
-    const auto repaintAround = [this] (juce::Rectangle<int> area) {
+juce::RectangleList<int> MainComponentOstrel::meterStripAreas() const
+{
+    juce::RectangleList<int> areas;
+    const auto addAround = [this, &areas] (juce::Rectangle<int> area) {
         const auto clipped = area.expanded (2).getIntersection (getLocalBounds());
         if (! clipped.isEmpty())
-            repaint (clipped);
+            areas.addWithoutMerging (clipped);
     };
-    repaintAround (loudnessResetButton.getBounds());
+    addAround (loudnessResetButton.getBounds());
     if (! hideDriveLevel)
-        repaintAround (tooltipOverlays[driveMeterOverlay].getBounds());
-    repaintAround (tooltipOverlays[inputMetersOverlay].getBounds());
-    repaintAround (tooltipOverlays[outputMetersOverlay].getBounds());
-    repaintPointerStrip (inputFader, inputFaderPointerImage, 27.0f);
-    repaintPointerStrip (outputFader, outputFaderPointerImage, 772.5f);
-    repaintAround (getLogoRepaintBounds());
+        addAround (tooltipOverlays[driveMeterOverlay].getBounds());
+    addAround (tooltipOverlays[inputMetersOverlay].getBounds());
+    addAround (tooltipOverlays[outputMetersOverlay].getBounds());
+    for (const auto& strip : { pointerStripBounds (inputFader, inputFaderPointerImage, 27.0f),
+                               pointerStripBounds (outputFader, outputFaderPointerImage, 772.5f) })
+        if (! strip.isEmpty())
+            areas.addWithoutMerging (strip);
+    addAround (getLogoRepaintBounds());
+    return areas;
 }

@@ -138,6 +138,8 @@ public:
     juce::Rectangle<int> getUnitBaseBounds() const;
     // The logo's area; empty without any logo picture.
     juce::Rectangle<int> getLogoRepaintBounds() const;
+    // What each meter refresh repaints besides the two gain-reduction displays, in window pixels.
+    juce::RectangleList<int> meterStripAreas() const;
     // A visible settings or assistant panel back in front of everything, with keyboard focus:
     // whoever reorders the children calls this last.
     void keepOpenPanelsInFront();
@@ -320,6 +322,8 @@ private:
     void wireKnobs();
     // Repaints the column where the window draws a fader's handle picture.
     void repaintPointerStrip (const MovingParameterOstrel& fader, const juce::Image& pointer, float designLeft);
+    juce::Rectangle<int> pointerStripBounds (const MovingParameterOstrel& fader, const juce::Image& pointer,
+                                             float designLeft) const;
     void endEveryInteraction();
     void configureSoftSatButtons();
     void configureSoftSatModeChooser();
