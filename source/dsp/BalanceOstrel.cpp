@@ -103,7 +103,6 @@ BalanceOstrel::BalanceOstrel()
         preFilters[(size_t) side].setCoefficients (preCoefficients);
         for (int k = 0; k < numBands; ++k)
         {
-            bandFilters[(size_t) side][(size_t) k].setCoefficients (bandCoefficients[(size_t) k]);
             eqFilters[(size_t) side][(size_t) k].setCoefficients (eqCoefficients[(size_t) k]);
         }
     }
@@ -128,9 +127,7 @@ void BalanceOstrel::setContext (int newSampleRate, int numChannels, int maximumB
 
     for (auto& filter : preFilters)
         filter.reset();
-    for (auto& side : bandFilters)
-        for (auto& filter : side)
-            filter.reset();
+    bandSplitter.reset();
     designAnalysisFilters();
 
     analysisBuffer.setSize ((int) channels, maxBlock);
@@ -195,6 +192,7 @@ void BalanceOstrel::designAnalysisFilters()
     for (int k = 1; k < numBands - 1; ++k)
         bandCoefficients[(size_t) k] = bandPass (bandFrequencies[(size_t) k], sampleRate, analysisQ);
     bandCoefficients[numBands - 1] = highPass (bandFrequencies[numBands - 1], sampleRate, analysisQ);
+    bandSplitter.setCoefficients (bandCoefficients);
 }
 
 int BalanceOstrel::passLength() const noexcept
@@ -231,16 +229,11 @@ void BalanceOstrel::copyDetourBack (juce::dsp::AudioBlock<float> detoured)
 
 void BalanceOstrel::splitBands (int n, bool stereo)
 {
-    for (int side = 0; side < 2; ++side)
-    {
-        const auto* source = analysisBuffer.getReadPointer (side == 1 && stereo ? 1 : 0);
-        for (int k = 0; k < numBands; ++k)
-        {
-            auto* band = bandBuffers.getWritePointer (side * numBands + k);
-            std::copy (source, source + n, band);
-            bandFilters[(size_t) side][(size_t) k].process (band, n);
-        }
-    }
+    const auto* left = analysisBuffer.getReadPointer (0);
+    std::array<float*, BalanceBandSplitter::numSections> bands {};
+    for (int section = 0; section < BalanceBandSplitter::numSections; ++section)
+        bands[(size_t) section] = bandBuffers.getWritePointer (section);
+    bandSplitter.process ({ left, stereo ? analysisBuffer.getReadPointer (1) : left }, bands, n);
 }
 
 int BalanceOstrel::windowLengthFor (double seconds) const noexcept
@@ -406,6 +399,8 @@ void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& t
         return;
 
     const auto divisor = (float) juce::jmax (1, length);
+    // The ramp's samples 0 to length, in the ring's run up to its end and the run from its start.
+    const auto beforeWrap = juce::jmin (length + 1, coefficientRing.getNumSamples() - ringWritePosition);
     for (int k = 0; k < numBands; ++k)
     {
         for (int c = 0; c < coefficientsPerBand; ++c)
@@ -413,8 +408,10 @@ void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& t
             auto* ring = coefficientRing.getWritePointer (k * coefficientsPerBand + c);
             const auto old = ring[ringWritePosition];
             const auto step = (targets[(size_t) k].get (c) - old) / divisor;
-            for (int j = 0; j <= length; ++j)
-                ring[wrapRingIndex (ringWritePosition + j)] = old + step * (float) j;
+            for (int j = 0; j < beforeWrap; ++j)
+                ring[ringWritePosition + j] = old + step * (float) j;
+            for (int j = beforeWrap; j <= length; ++j)
+                ring[j - beforeWrap] = old + step * (float) j;
         }
     }
     ringWritePosition = wrapRingIndex (ringWritePosition + length);
@@ -422,24 +419,37 @@ void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& t
 
 void BalanceOstrel::smoothCoefficients (int n)
 {
-    const auto a = coefficientSmoothing;
     const auto beforeWrap = juce::jmin (n, coefficientRing.getNumSamples() - ringReadPosition);
-    const auto smoothRun = [a] (float* values, int count, float& state)
+    for (int first = 0; first < numRingChannels; first += smoothingGroup)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            values[i] = a * state + (1.0f - a) * values[i];
-            state = values[i];
-        }
-    };
-
-    for (int channel = 0; channel < numRingChannels; ++channel)
-    {
-        auto* ring = coefficientRing.getWritePointer (channel);
-        auto& state = coefficientState[(size_t) channel];
-        smoothRun (ring + ringReadPosition, beforeWrap, state);
-        smoothRun (ring, n - beforeWrap, state);
+        smoothRun (first, ringReadPosition, beforeWrap);
+        smoothRun (first, 0, n - beforeWrap);
     }
+}
+
+// Several channels' one-pole smoothers a sample at a time: their chains are
+// independent, so they overlap where one channel after the other would wait.
+void BalanceOstrel::smoothRun (int firstChannel, int start, int count) noexcept
+{
+    const auto a = coefficientSmoothing;
+    std::array<float*, smoothingGroup> values {};
+    std::array<float, smoothingGroup> state {};
+    for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
+    {
+        values[g] = coefficientRing.getWritePointer (firstChannel + (int) g) + start;
+        state[g] = coefficientState[(size_t) firstChannel + g];
+    }
+
+    for (int i = 0; i < count; ++i)
+        for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
+        {
+            const auto smoothed = a * state[g] + (1.0f - a) * values[g][i];
+            values[g][i] = smoothed;
+            state[g] = smoothed;
+        }
+
+    for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
+        coefficientState[(size_t) firstChannel + g] = state[g];
 }
 
 void BalanceOstrel::delayAudio (juce::dsp::AudioBlock<float>& block)

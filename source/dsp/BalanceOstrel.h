@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "dsp/BalanceBandSplitter.h"
 #include "dsp/BalanceBiquad.h"
 #include "dsp/SampleDelayLine.h"
 #include "dsp/r8wrapperOstrel.h"
@@ -80,6 +81,8 @@ private:
     static constexpr int coefficientsPerBand = 5;
     static constexpr int numRingChannels = numBands * coefficientsPerBand;
     static constexpr int defaultChunkLength = 32;
+    static constexpr int smoothingGroup = coefficientsPerBand;
+    static_assert (numRingChannels % smoothingGroup == 0);
 
     int passLength() const noexcept;
     int windowLengthFor (double seconds) const noexcept;
@@ -90,6 +93,7 @@ private:
     std::array<BiquadCoefficients, numBands> designEqualiserTargets() const;
     void writeRamp (const std::array<BiquadCoefficients, numBands>& targets);
     void smoothCoefficients (int n);
+    void smoothRun (int firstChannel, int start, int count) noexcept;
     void delayAudio (juce::dsp::AudioBlock<float>& block);
     void filterAudio (juce::dsp::AudioBlock<float>& block, int n);
     void loadEqualiserCoefficients (int ringIndex) noexcept;
@@ -118,7 +122,7 @@ private:
     BiquadCoefficients preCoefficients;
     std::array<BiquadCoefficients, numBands> bandCoefficients;
     std::array<BalanceBiquad, 2> preFilters;
-    std::array<std::array<BalanceBiquad, numBands>, 2> bandFilters;
+    BalanceBandSplitter bandSplitter;
 
     juce::AudioBuffer<float> coefficientRing;
     std::array<float, numRingChannels> coefficientState {};
