@@ -9,7 +9,6 @@ constexpr double absoluteGate = -70.0;
 constexpr double relativeGateOffset = -10.0;
 constexpr double histogramFloor = -1000.0;
 constexpr double loudnessOffset = -0.691;
-constexpr double denormalFloor = 1e-8;
 constexpr float noValue = -300.0f;
 
 double loudnessOfEnergy (double energy)
@@ -54,6 +53,7 @@ void Ebu128LoudnessMeter::prepareToPlay (double sampleRate, int numberOfInputCha
 
     preFilter.prepareToPlay (sampleRate, numberOfInputChannels);
     rlbFilter.prepareToPlay (sampleRate, numberOfInputChannels);
+    kWeighting.assign ((size_t) (std::max (0, numberOfInputChannels) + 1) / 2, KWeightingPair {});
 
     const int binRate = binRateFor (sampleRate, expectedRequestRate);
     numberOfBins = 3 * binRate;
@@ -117,14 +117,11 @@ void Ebu128LoudnessMeter::processBlock (const juce::AudioBuffer<float>& buffer)
 void Ebu128LoudnessMeter::applyKWeightingAndSquare()
 {
     const int channels = std::min (workBuffer.getNumChannels(), preFilter.getNumChannels());
-    for (int channel = 0; channel < channels; ++channel)
+    for (int first = 0; first < channels; first += 2)
     {
-        auto* samples = workBuffer.getWritePointer (channel);
-        for (int i = 0; i < workBuffer.getNumSamples(); ++i)
-        {
-            const double y = rlbFilter.processSample (channel, preFilter.processSample (channel, (double) samples[i]));
-            samples[i] = std::abs (y) > denormalFloor ? (float) (y * y) : 0.0f;
-        }
+        auto* left = workBuffer.getWritePointer (first);
+        auto* right = first + 1 < channels ? workBuffer.getWritePointer (first + 1) : nullptr;
+        kWeighting[(size_t) (first / 2)].weightAndSquare (preFilter.getCoefficients(), rlbFilter.getCoefficients(), left, right, workBuffer.getNumSamples());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "KWeightingPair.h"
 #include "SecondOrderIIRFilter.h"
 
 // ITU-R BS.1770 loudness: K-weighting, squared samples summed into short bins,
@@ -36,7 +37,9 @@ private:
     static int binRateFor (double sampleRate, int expectedRequestRate);
 
     juce::AudioBuffer<float> workBuffer;
+    // The filters give the coefficients for the rate; the states are the meter's own, a pair of channels at a time.
     SecondOrderIIRFilter preFilter, rlbFilter;
+    std::vector<KWeightingPair> kWeighting;
 
     int numberOfBins = 0;
     int samplesPerBin = 0;
