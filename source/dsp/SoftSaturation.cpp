@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include "dsp/BlockMath.h"
 #include "dsp/FastMath.h"
 
@@ -82,10 +86,11 @@ void SoftSaturation::shapeTypeABlock (juce::dsp::AudioBlock<float>& block, float
                 e[i] = -(u[i] - powerKneeCentre) * powerKneeSteepness * log2OfE;
             }
             BlockMath::exp2 (e, e, count);
+            powerCurvesWith (u, e, count);
             for (int i = 0; i < count; ++i)
             {
                 const auto x = data[start + i];
-                const auto curve = (float) powerCurveWith (u[i], e[i]);
+                const auto curve = (float) e[i];
                 data[start + i] = (x > 0.0f ? curve : -curve) * mix + x * dry;
             }
         }
@@ -128,6 +133,31 @@ double SoftSaturation::powerCurveWith (double u, double kneeExponential)
     const auto h = 1.0 / (1.0 + kneeExponential);
     const auto uToThreeAndAHalf = u * u * u * std::sqrt (u);
     return (2.35 * u * (1.0 - h) + (u - uToThreeAndAHalf) * h) * (1.0 - h) + std::min (1.0, u) * h;
+}
+
+// powerCurveWith two values at a time, the same operations in the same order
+// (SSE2's square root, division and minimum are the scalar ones lane by lane).
+void SoftSaturation::powerCurvesWith (const double* u, double* kneeExponentialsToCurves, int count)
+{
+    auto* e = kneeExponentialsToCurves;
+    int i = 0;
+#if defined(__SSE2__)
+    const auto one = _mm_set1_pd (1.0);
+    const auto slope = _mm_set1_pd (2.35);
+    for (; i + 2 <= count; i += 2)
+    {
+        const auto v = _mm_loadu_pd (u + i);
+        const auto h = _mm_div_pd (one, _mm_add_pd (one, _mm_loadu_pd (e + i)));
+        const auto notH = _mm_sub_pd (one, h);
+        const auto uToThreeAndAHalf = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (v, v), v), _mm_sqrt_pd (v));
+        const auto knee = _mm_add_pd (_mm_mul_pd (_mm_mul_pd (slope, v), notH), _mm_mul_pd (_mm_sub_pd (v, uToThreeAndAHalf), h));
+        // minpd gives its second operand unless the first is less: std::min (1.0, u).
+        const auto curve = _mm_add_pd (_mm_mul_pd (knee, notH), _mm_mul_pd (_mm_min_pd (v, one), h));
+        _mm_storeu_pd (e + i, curve);
+    }
+#endif
+    for (; i < count; ++i)
+        e[i] = powerCurveWith (u[i], e[i]);
 }
 
 double SoftSaturation::tanhCurve (double x)

@@ -32,6 +32,8 @@ private:
     double powerCurve (double u) const;
     // The curve given e^(-(u - centre) x steepness).
     static double powerCurveWith (double u, double kneeExponential);
+    // In place: each knee exponential becomes the curve of its u.
+    static void powerCurvesWith (const double* u, double* kneeExponentialsToCurves, int count);
     static double tanhCurve (double x);
     double atanCurve (double u) const;
     static float hardClip (float x);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -142,4 +144,51 @@ TEST (SoftSaturation, BlocksGiveTheSampleBySampleValues)
                 ASSERT_EQ (buffer.getSample (ch, i), saturation.shape (x) * mix + x * (1.0f - mix)) << "type " << curveType << " at " << x;
             }
     }
+}
+
+// The curves' block kernels on awkward signals and lengths: still each
+// sample's curve value mixed with the dry sample, bit for bit (NaN for NaN).
+TEST (SoftSaturation, BlocksOfSpecialSignalsGiveTheSampleBySampleValues)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    struct Signal { const char* name; std::function<float (int)> sample; };
+    const Signal signals[] {
+        { "sine", [] (int i) { return 1.3f * std::sin (0.07f * (float) i); } },
+        { "impulses", [] (int i) { return i % 17 == 0 ? (i % 34 == 0 ? 1.0f : -1.0f) : 0.0f; } },
+        { "silence", [] (int) { return 0.0f; } },
+        { "signed zeros", [] (int i) { return i % 2 == 0 ? 0.0f : -0.0f; } },
+        { "denormals", [tiny] (int i) { return (float) (i % 5 - 2) * tiny; } },
+        { "NaN and infinities", [=] (int i) { return i % 3 == 0 ? nan : (i % 3 == 1 ? infinity : -infinity); } },
+        { "around the knee", [] (int i) { return 0.7f + 0.002f * (float) (i % 90) - (i % 2 == 0 ? 0.0f : 1.6f); } },
+        { "loud", [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e2f * (float) (1 + i % 4); } },
+    };
+    const int lengths[] { 1, 2, 3, 63, 64, 65, 130 };
+    for (const int curveType : { 0, 1, 2, 3 })
+        for (const auto& signal : signals)
+            for (const auto length : lengths)
+            {
+                SoftSaturation saturation;
+                saturation.curveType = curveType;
+                juce::AudioBuffer<float> buffer (2, length);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (ch, i, signal.sample (i + 7 * ch));
+                const auto input = buffer;
+                const auto mix = 0.37f;
+                juce::dsp::AudioBlock<float> block (buffer);
+                saturation.process (block, mix);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto x = input.getSample (ch, i);
+                        const auto expected = saturation.shape (x) * mix + x * (1.0f - mix);
+                        const auto actual = buffer.getSample (ch, i);
+                        if (std::isnan (expected))
+                            ASSERT_TRUE (std::isnan (actual)) << "type " << curveType << ", " << signal.name << " at " << i;
+                        else
+                            ASSERT_EQ (actual, expected) << "type " << curveType << ", " << signal.name << ", length " << length << " at " << i;
+                    }
+            }
 }
