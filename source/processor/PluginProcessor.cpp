@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "dsp/BlockPeak.h"
+
 #include "editor/PluginEditor.h"
 #include "presets/PresetManagerOstrel.h"
 #include "processor/OversamplerFactory.h"
@@ -39,6 +41,7 @@ float peakDecibels (const juce::AudioBuffer<float>& buffer, int channel)
 }
 
 int exponentOf (float exponent) { return (int) exponent; }
+
 } // namespace
 
 juce::AudioProcessor::BusesProperties VorlaneAudioProcessor::stereoBuses()
@@ -959,11 +962,7 @@ void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hos
         // The decibels of the largest divisor: one logarithm per block instead of one per sample.
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
-        {
-            const auto* divisors = gainReductionBuffer.getReadPointer (c);
-            for (int i = 0; i < oversampledSamples; ++i)
-                largest = std::max (largest, divisors[i] > 0.000001f ? divisors[i] : 0.0f);
-        }
+            largest = std::max (largest, BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), oversampledSamples, 0.000001f));
         const float P = largest > 0.0f ? std::max (0.0f, std::max (-100.0f, 20.0f * std::log10 (largest))) : 0.0f;
         float w = 0.0f;
         if (P > 2.0f)
@@ -1248,11 +1247,7 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
     // Decibels grow with the divisor, so the block's largest divisor gives the block's peak.
     float largest[2] { 0.0f, 0.0f };
     for (int c = 0; c < std::min (2, hostChannels); ++c)
-    {
-        const auto* divisors = gainReductionBuffer.getReadPointer (c);
-        for (int i = 0; i < N; ++i)
-            largest[c] = std::max (largest[c], divisors[i]);
-    }
+        largest[c] = BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), N, 0.0f);
     const float g0 = gainToDecibels (largest[0]);
     const float g1 = hostChannels > 1 ? gainToDecibels (largest[1]) : g0;
     if (std::max (g0, g1) > maxGainReductionDb.load())

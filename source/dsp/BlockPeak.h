@@ -1,0 +1,10 @@
+#pragma once
+
+// Peaks of a block of samples, four lanes at a time.
+struct BlockPeak
+{
+    // The largest of 0 and the values above floor (floor >= 0); NaN is never
+    // above it. The largest of a set does not depend on the order it is taken
+    // in, so this equals the sample-by-sample maximum bit for bit.
+    static float largestAbove (const float* values, int numValues, float floor) noexcept;
+};

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSignals.h"
+
+#include "dsp/BlockPeak.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+// The loop the lanes replace: one sample after the other.
+float sampleBySample (const float* values, int numValues, float floor)
+{
+    float largest = 0.0f;
+    for (int i = 0; i < numValues; ++i)
+        largest = std::max (largest, values[i] > floor ? values[i] : 0.0f);
+    return largest;
+}
+} // namespace
+
+TEST (BlockPeak, LargestAboveEqualsTheSampleBySampleMaximum)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    const auto randomNoise = noise (1, 600, 11, 4.0f);
+    struct Signal { const char* name; std::function<float (int)> sample; };
+    const Signal signals[] {
+        { "noise", [&] (int i) { return randomNoise.getSample (0, i); } },
+        { "rising divisors", [] (int i) { return 1.0f + 0.01f * (float) i; } },
+        { "one impulse", [] (int i) { return i == 301 ? 7.5f : 1.0f; } },
+        { "silence", [] (int) { return 0.0f; } },
+        { "signed zeros", [] (int i) { return i % 2 == 0 ? 0.0f : -0.0f; } },
+        { "negative", [] (int i) { return -1.0f - (float) i; } },
+        { "denormals", [tiny] (int i) { return (float) (i % 9) * tiny; } },
+        { "around the floor", [] (int i) { return (i % 3 == 0 ? 0.9e-6f : (i % 3 == 1 ? 1.0e-6f : 1.1e-6f)) * (float) (1 + i % 2); } },
+        { "NaN between values", [nan] (int i) { return i % 5 == 2 ? nan : 0.5f + 0.001f * (float) (i % 7); } },
+        { "all NaN", [nan] (int) { return nan; } },
+        { "infinity", [infinity] (int i) { return i == 13 ? infinity : 2.0f; } },
+        { "negative infinity", [infinity] (int i) { return i % 2 == 0 ? -infinity : 0.25f; } },
+    };
+    const int lengths[] { 0, 1, 3, 4, 5, 7, 8, 9, 64, 511, 600 };
+    for (const auto floor : { 0.0f, 0.000001f })
+        for (const auto& signal : signals)
+            for (const auto length : lengths)
+            {
+                std::vector<float> values ((size_t) length);
+                for (int i = 0; i < length; ++i)
+                    values[(size_t) i] = signal.sample (i);
+                const auto expected = sampleBySample (values.data(), length, floor);
+                const auto actual = BlockPeak::largestAbove (values.data(), length, floor);
+                EXPECT_FALSE (std::isnan (actual)) << signal.name << ", length " << length;
+                EXPECT_EQ (std::signbit (actual), std::signbit (expected)) << signal.name << ", length " << length;
+                EXPECT_EQ (actual, expected) << signal.name << ", length " << length << ", floor " << floor;
+            }
+}
