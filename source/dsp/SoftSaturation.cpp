@@ -79,21 +79,65 @@ void SoftSaturation::shapeTypeABlock (juce::dsp::AudioBlock<float>& block, float
         {
             const auto count = std::min (piece, samples - start);
             double u[piece], e[piece];
-            for (int i = 0; i < count; ++i)
-            {
-                const auto x = data[start + i];
-                u[i] = x > 0.0f ? (double) x : (double) -x;
-                e[i] = -(u[i] - powerKneeCentre) * powerKneeSteepness * log2OfE;
-            }
+            kneeExponents (data + start, u, e, count);
             BlockMath::exp2 (e, e, count);
             powerCurvesWith (u, e, count);
-            for (int i = 0; i < count; ++i)
-            {
-                const auto x = data[start + i];
-                const auto curve = (float) e[i];
-                data[start + i] = (x > 0.0f ? curve : -curve) * mix + x * dry;
-            }
+            mixOddCurves (data + start, e, count, mix, dry);
         }
+    }
+}
+
+// u = |x| and the knee's exponent of 2, -(u - centre) x steepness x log2(e).
+void SoftSaturation::kneeExponents (const float* x, double* u, double* exponents, int count) const
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto centre = _mm_set1_pd (powerKneeCentre);
+    const auto steepness = _mm_set1_pd (powerKneeSteepness);
+    const auto toBase2 = _mm_set1_pd (log2OfE);
+    const auto sign = _mm_set1_pd (-0.0);
+    const auto zero = _mm_setzero_pd();
+    for (; i + 2 <= count; i += 2)
+    {
+        const auto v = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + i))));
+        // x > 0 ? x : -x, as the scalar loop has it (so NaN and -0 keep its choice).
+        const auto positive = _mm_cmpgt_pd (v, zero);
+        const auto magnitude = _mm_or_pd (_mm_and_pd (positive, v), _mm_andnot_pd (positive, _mm_xor_pd (v, sign)));
+        _mm_storeu_pd (u + i, magnitude);
+        const auto exponent = _mm_mul_pd (_mm_mul_pd (_mm_xor_pd (_mm_sub_pd (magnitude, centre), sign), steepness), toBase2);
+        _mm_storeu_pd (exponents + i, exponent);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        u[i] = x[i] > 0.0f ? (double) x[i] : (double) -x[i];
+        exponents[i] = -(u[i] - powerKneeCentre) * powerKneeSteepness * log2OfE;
+    }
+}
+
+// data := (x > 0 ? curve : -curve) x mix + x x dry.
+void SoftSaturation::mixOddCurves (float* data, const double* curves, int count, float mix, float dry)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto mixes = _mm_set1_ps (mix);
+    const auto drys = _mm_set1_ps (dry);
+    const auto sign = _mm_set1_ps (-0.0f);
+    const auto zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto x = _mm_loadu_ps (data + i);
+        const auto curve = _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (curves + i)), _mm_cvtpd_ps (_mm_loadu_pd (curves + i + 2)));
+        const auto positive = _mm_cmpgt_ps (x, zero);
+        const auto odd = _mm_or_ps (_mm_and_ps (positive, curve), _mm_andnot_ps (positive, _mm_xor_ps (curve, sign)));
+        _mm_storeu_ps (data + i, _mm_add_ps (_mm_mul_ps (odd, mixes), _mm_mul_ps (x, drys)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto x = data[i];
+        const auto curve = (float) curves[i];
+        data[i] = (x > 0.0f ? curve : -curve) * mix + x * dry;
     }
 }
 

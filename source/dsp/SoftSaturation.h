@@ -26,6 +26,8 @@ private:
     static void shapeBlock (juce::dsp::AudioBlock<float>& block, float mix, Curve curve);
 
     void shapeTypeABlock (juce::dsp::AudioBlock<float>& block, float mix) const;
+    void kneeExponents (const float* x, double* u, double* exponents, int count) const;
+    static void mixOddCurves (float* data, const double* curves, int count, float mix, float dry);
     float typeA (float x) const;
     static float typeB (float x);
     float typeC (float x) const;
