@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr std::array<float, BalanceOstrel::numBands> bandFrequencies { 60.0f, 120.0f, 480.0f, 1920.0f, 7680.0f, 15360.0f };
@@ -256,21 +260,9 @@ void BalanceOstrel::measureRMS()
 
     for (int i = 0; i < n; ++i)
     {
+        const auto shares = followEnvelopes (left, right, i);
         for (size_t k = 0; k < numBands; ++k)
-        {
-            const auto l = left[k][i];
-            const auto r = right[k][i];
-            const auto x = averageChannels ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
-            const auto c = x > envelopes[k] ? attackCoefficient : releaseCoefficient;
-            envelopes[k] = envelopes[k] * c + x * (1.0f - c);
-        }
-
-        const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
-        for (size_t k = 0; k < numBands; ++k)
-        {
-            const auto share = envelopes[k] / middle;
-            left[k][i] = std::isfinite (share) ? share : shareFloor;
-        }
+            left[k][i] = shares[k];
 
         if (! measuringEnabled)
             continue;
@@ -281,6 +273,50 @@ void BalanceOstrel::measureRMS()
         if (++windowCount >= windowLength)
             publishWindow();
     }
+}
+
+// One sample of every band's envelope, and each band's share of the middle
+// four. Four bands to a vector: the same operations, lane by lane, as one
+// band after the other (maxps(|r|, |l|) is jmax (|l|, |r|), NaN included).
+std::array<float, BalanceOstrel::numBands> BalanceOstrel::followEnvelopes (const std::array<float*, numBands>& left,
+                                                                           const std::array<const float*, numBands>& right, int i) noexcept
+{
+    std::array<float, numBands> shares {};
+#if defined(__SSE2__)
+    const auto one = _mm_set1_ps (1.0f);
+    const auto magnitude = [] (__m128 v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); };
+    const __m128 l[2] { _mm_setr_ps (left[0][i], left[1][i], left[2][i], left[3][i]), _mm_setr_ps (left[4][i], left[5][i], 0.0f, 0.0f) };
+    const __m128 r[2] { _mm_setr_ps (right[0][i], right[1][i], right[2][i], right[3][i]), _mm_setr_ps (right[4][i], right[5][i], 0.0f, 0.0f) };
+    alignas (16) float env[8] { envelopes[0], envelopes[1], envelopes[2], envelopes[3], envelopes[4], envelopes[5], 0.0f, 0.0f };
+    for (int v = 0; v < 2; ++v)
+    {
+        const auto x = averageChannels ? magnitude (_mm_mul_ps (_mm_add_ps (l[v], r[v]), _mm_set1_ps (0.5f)))
+                                       : _mm_max_ps (magnitude (r[v]), magnitude (l[v]));
+        const auto e = _mm_load_ps (env + 4 * v);
+        const auto rising = _mm_cmpgt_ps (x, e);
+        const auto c = _mm_or_ps (_mm_and_ps (rising, _mm_set1_ps (attackCoefficient)), _mm_andnot_ps (rising, _mm_set1_ps (releaseCoefficient)));
+        _mm_store_ps (env + 4 * v, _mm_add_ps (_mm_mul_ps (e, c), _mm_mul_ps (x, _mm_sub_ps (one, c))));
+    }
+    for (size_t k = 0; k < numBands; ++k)
+        envelopes[k] = env[k];
+#else
+    for (size_t k = 0; k < numBands; ++k)
+    {
+        const auto l = left[k][i];
+        const auto r = right[k][i];
+        const auto x = averageChannels ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
+        const auto c = x > envelopes[k] ? attackCoefficient : releaseCoefficient;
+        envelopes[k] = envelopes[k] * c + x * (1.0f - c);
+    }
+#endif
+
+    const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
+    for (size_t k = 0; k < numBands; ++k)
+    {
+        const auto share = envelopes[k] / middle;
+        shares[k] = std::isfinite (share) ? share : shareFloor;
+    }
+    return shares;
 }
 
 void BalanceOstrel::publishWindow()

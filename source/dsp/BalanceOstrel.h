@@ -88,6 +88,7 @@ private:
     int windowLengthFor (double seconds) const noexcept;
     void copyDetourBack (juce::dsp::AudioBlock<float> detoured);
     void splitBands (int n, bool stereo);
+    std::array<float, numBands> followEnvelopes (const std::array<float*, numBands>& left, const std::array<const float*, numBands>& right, int i) noexcept;
     void publishWindow();
     void completeChunk (int samplesLeft);
     std::array<BiquadCoefficients, numBands> designEqualiserTargets() const;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -314,4 +316,76 @@ TEST (BalanceOstrelZeroWeight, DelayOnlyGivesWhatAFullPassGives)
     delayed.measuringEnabled = false;
     delayed.correctionWeight = 0.06f;
     EXPECT_FALSE (delayed.passChangesNothing());
+}
+
+// The envelopes and shares of every band, four bands to a vector, equal the
+// sample-by-sample computation bit for bit on any signal, averaged or not.
+TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
+{
+    constexpr int rate = 48000;
+    constexpr int block = 256;
+    constexpr int numBands = BalanceOstrel::numBands;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    const auto randomNoise = noise (2, 2048, 17, 0.9f);
+    struct Signal { const char* name; std::function<float (int channel, int index)> sample; };
+    const Signal signals[] {
+        { "noise", [&] (int c, int i) { return randomNoise.getSample (c, i % 2048); } },
+        { "sines", [] (int c, int i) { return 0.5f * std::sin (0.013f * (float) i * (float) (1 + 3 * c)) + 0.3f * std::sin (1.1f * (float) i); } },
+        { "impulses", [] (int c, int i) { return i % (300 + 40 * c) == 1 ? 1.0f : 0.0f; } },
+        { "silence", [] (int, int) { return 0.0f; } },
+        { "denormals", [tiny] (int c, int i) { return (float) ((i + c) % 5) * tiny; } },
+        { "NaN burst", [nan] (int c, int i) { return i >= 600 && i < 603 + c ? nan : 0.2f * std::sin (0.05f * (float) i); } },
+        { "one side silent", [&] (int c, int i) { return c == 0 ? randomNoise.getSample (0, i % 2048) : 0.0f; } },
+    };
+
+    for (const auto& signal : signals)
+        for (const bool average : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << signal.name << (average ? ", averaged" : ", larger side"));
+            BalanceOstrel balance;
+            applyEveryBlockValues (balance, 10.0f, rate);
+            balance.averageChannels = average;
+            balance.setContext (rate, 2, block);
+            std::array<float, numBands> envelopes {};
+            const auto attack = (float) std::exp (-1.0 / ((double) balance.attackSeconds * rate));
+            const auto release = (float) std::exp (-1.0 / ((double) balance.releaseSeconds * rate));
+
+            juce::AudioBuffer<float> buffer (2, block);
+            for (int pass = 0; pass < 8; ++pass)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (c, i, signal.sample (c, pass * block + i));
+                juce::dsp::AudioBlock<float> view (buffer);
+                balance.numSamples = block;
+                balance.setParams();
+                balance.filterBands (view);
+                juce::AudioBuffer<float> bands (2 * numBands, block);
+                for (int k = 0; k < 2 * numBands; ++k)
+                    bands.copyFrom (k, 0, balance.getCorrectionValues (k), block);
+                balance.measureRMS();
+
+                for (int i = 0; i < block; ++i)
+                {
+                    for (int k = 0; k < numBands; ++k)
+                    {
+                        const auto l = bands.getSample (k, i);
+                        const auto r = bands.getSample (numBands + k, i);
+                        const auto x = average ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
+                        const auto c = x > envelopes[(size_t) k] ? attack : release;
+                        envelopes[(size_t) k] = envelopes[(size_t) k] * c + x * (1.0f - c);
+                    }
+                    const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
+                    for (int k = 0; k < numBands; ++k)
+                    {
+                        const auto share = envelopes[(size_t) k] / middle;
+                        const auto expected = std::isfinite (share) ? share : BalanceOstrel::shareFloor;
+                        ASSERT_EQ (balance.getCorrectionValues (k)[i], expected) << "pass " << pass << ", band " << k << ", sample " << i;
+                    }
+                }
+                balance.calculateCV();
+                balance.equalise (view);
+            }
+        }
 }
