@@ -146,14 +146,18 @@ void DitherOstrel::process (juce::dsp::AudioBlock<float> block)
 void DitherOstrel::processChunk (juce::dsp::AudioBlock<float> block)
 {
     const auto numSamples = (int) block.getNumSamples();
-    fillNoise (numSamples);
-    if (mode == 2 || mode == 3)
-        shapeNoise (numSamples);
-
     const auto numChannels = juce::jmin ((int) block.getNumChannels(), noiseBuffer.getNumChannels());
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::add (block.getChannelPointer ((size_t) channel),
-                                          noiseBuffer.getReadPointer (channel), numSamples);
+    // Noise scaled by 0 is a zero of either sign, which changes no sample's value: none is drawn.
+    if (noiseAmplitude != 0.0f)
+    {
+        fillNoise (numSamples);
+        if (mode == 2 || mode == 3)
+            shapeNoise (numSamples);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::add (block.getChannelPointer ((size_t) channel),
+                                              noiseBuffer.getReadPointer (channel), numSamples);
+    }
 
     if (oversamplingOn)
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <optional>
 
 #include "AllocationCounter.h"
@@ -316,4 +317,39 @@ TEST (DitherOstrel, BlocksLongerThanPreparedAndMonoBlocksAreDitheredWhole)
     for (int i = 0; i < 250; ++i)
         silent += block.getSample (0, i) == 0.0f ? 1 : 0;
     EXPECT_LT (silent, 3);
+}
+
+// With dither off the block keeps every value (NaN stays NaN), trimmed when oversampled.
+TEST (DitherOstrel, OffKeepsEverySampleValue)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    const float specials[] { 0.0f, -0.0f, tiny, -tiny, 1.0f, -0.7f, nan, infinity, -infinity, 1.0e-30f };
+    for (const bool oversampling : { false, true })
+    {
+        DitherOstrel dither;
+        dither.prepare (48000.0, 64, 2);
+        dither.mode = 0;
+        dither.oversamplingOn = oversampling;
+        juce::AudioBuffer<float> block (2, 150);
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 150; ++i)
+                block.setSample (c, i, i % 3 == 0 ? specials[(size_t) ((i / 3 + c) % 10)] : std::sin (0.3f * (float) i) * (random.nextFloat() - 0.5f));
+        const auto input = block;
+        dither.process (juce::dsp::AudioBlock<float> (block));
+
+        const auto trim = oversampling ? 0.99982733f : 1.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 150; ++i)
+            {
+                const auto expected = input.getSample (c, i) * trim;
+                const auto actual = block.getSample (c, i);
+                if (std::isnan (expected))
+                    ASSERT_TRUE (std::isnan (actual)) << c << ", " << i;
+                else
+                    ASSERT_EQ (actual, expected) << c << ", " << i;
+            }
+    }
 }
