@@ -1,6 +1,7 @@
 #include "BalanceOstrel.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -138,7 +139,8 @@ void BalanceOstrel::setContext (int newSampleRate, int numChannels, int maximumB
     analysisBuffer.clear();
     bandBuffers.setSize (2 * numBands, maxBlock);
     bandBuffers.clear();
-    coefficientRing.setSize (numRingChannels, 2 * maxBlock + 33);
+    ringLength = 2 * maxBlock + 33;
+    coefficientRing.assign ((size_t) ringLength * frameStride, 0.0f);
     envelopes.fill (0.0f);
 
     setParams();
@@ -156,11 +158,11 @@ void BalanceOstrel::resetEqualiserState()
 {
     // The ring and the smoothing both start from a pass-through filter, so
     // that a flat setting is exact from the first sample.
-    coefficientRing.clear();
+    std::fill (coefficientRing.begin(), coefficientRing.end(), 0.0f);
     coefficientState.fill (0.0f);
     for (int k = 0; k < numBands; ++k)
     {
-        coefficientRing.setSample (k * coefficientsPerBand, 0, 1.0f);
+        ringFrame (0)[k * coefficientsPerBand] = 1.0f;
         coefficientState[(size_t) (k * coefficientsPerBand)] = 1.0f;
     }
 
@@ -354,11 +356,10 @@ void BalanceOstrel::calculateCV()
 
 int BalanceOstrel::wrapRingIndex (int index) const noexcept
 {
-    const auto length = coefficientRing.getNumSamples();
-    if (index >= length)
-        return index - length;
+    if (index >= ringLength)
+        return index - ringLength;
     if (index < 0)
-        return index + length;
+        return index + ringLength;
     return index;
 }
 
@@ -435,57 +436,57 @@ void BalanceOstrel::writeRamp (const std::array<BiquadCoefficients, numBands>& t
         return;
 
     const auto divisor = (float) juce::jmax (1, length);
-    // The ramp's samples 0 to length, in the ring's run up to its end and the run from its start.
-    const auto beforeWrap = juce::jmin (length + 1, coefficientRing.getNumSamples() - ringWritePosition);
+    std::array<float, numRingChannels> old {}, step {};
+    const auto* start = ringFrame (ringWritePosition);
     for (int k = 0; k < numBands; ++k)
-    {
         for (int c = 0; c < coefficientsPerBand; ++c)
         {
-            auto* ring = coefficientRing.getWritePointer (k * coefficientsPerBand + c);
-            const auto old = ring[ringWritePosition];
-            const auto step = (targets[(size_t) k].get (c) - old) / divisor;
-            for (int j = 0; j < beforeWrap; ++j)
-                ring[ringWritePosition + j] = old + step * (float) j;
-            for (int j = beforeWrap; j <= length; ++j)
-                ring[j - beforeWrap] = old + step * (float) j;
+            const auto channel = (size_t) (k * coefficientsPerBand + c);
+            old[channel] = start[channel];
+            step[channel] = (targets[(size_t) k].get (c) - old[channel]) / divisor;
         }
+
+    for (int j = 0; j <= length; ++j)
+    {
+        auto* frame = ringFrame (wrapRingIndex (ringWritePosition + j));
+        for (size_t channel = 0; channel < (size_t) numRingChannels; ++channel)
+            frame[channel] = old[channel] + step[channel] * (float) j;
     }
     ringWritePosition = wrapRingIndex (ringWritePosition + length);
 }
 
 void BalanceOstrel::smoothCoefficients (int n)
 {
-    const auto beforeWrap = juce::jmin (n, coefficientRing.getNumSamples() - ringReadPosition);
-    for (int first = 0; first < numRingChannels; first += smoothingGroup)
-    {
-        smoothRun (first, ringReadPosition, beforeWrap);
-        smoothRun (first, 0, n - beforeWrap);
-    }
+    const auto beforeWrap = juce::jmin (n, ringLength - ringReadPosition);
+    smoothRun (ringReadPosition, beforeWrap);
+    smoothRun (0, n - beforeWrap);
 }
 
-// Several channels' one-pole smoothers a sample at a time: their chains are
-// independent, so they overlap where one channel after the other would wait.
-void BalanceOstrel::smoothRun (int firstChannel, int start, int count) noexcept
+// Every channel's one-pole smoother a frame at a time, four channels to a
+// vector: the same operations, lane by lane, as one channel after the other.
+void BalanceOstrel::smoothRun (int start, int count) noexcept
 {
+    using Vector = float __attribute__ ((vector_size (frameLanes * sizeof (float))));
+    constexpr int numVectors = frameStride / frameLanes;
     const auto a = coefficientSmoothing;
-    std::array<float*, smoothingGroup> values {};
-    std::array<float, smoothingGroup> state {};
-    for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
-    {
-        values[g] = coefficientRing.getWritePointer (firstChannel + (int) g) + start;
-        state[g] = coefficientState[(size_t) firstChannel + g];
-    }
+    const Vector kept { a, a, a, a };
+    const auto b = 1.0f - a;
+    const Vector taken { b, b, b, b };
 
+    std::array<Vector, numVectors> state;
+    std::memcpy (state.data(), coefficientState.data(), sizeof (state));
     for (int i = 0; i < count; ++i)
-        for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
+    {
+        auto* frame = ringFrame (start + i);
+        for (size_t v = 0; v < (size_t) numVectors; ++v)
         {
-            const auto smoothed = a * state[g] + (1.0f - a) * values[g][i];
-            values[g][i] = smoothed;
-            state[g] = smoothed;
+            Vector values;
+            std::memcpy (&values, frame + v * frameLanes, sizeof (Vector));
+            state[v] = kept * state[v] + taken * values;
+            std::memcpy (frame + v * frameLanes, &state[v], sizeof (Vector));
         }
-
-    for (size_t g = 0; g < (size_t) smoothingGroup; ++g)
-        coefficientState[(size_t) firstChannel + g] = state[g];
+    }
+    std::memcpy (coefficientState.data(), state.data(), sizeof (state));
 }
 
 void BalanceOstrel::delayAudio (juce::dsp::AudioBlock<float>& block)
@@ -504,11 +505,12 @@ void BalanceOstrel::loadEqualiserCoefficients (int ringIndex) noexcept
     {
         const auto base = k * coefficientsPerBand;
         auto& target = eqCoefficients[(size_t) k];
-        target.b0 = coefficientRing.getSample (base, ringIndex);
-        target.b1 = coefficientRing.getSample (base + 1, ringIndex);
-        target.b2 = coefficientRing.getSample (base + 2, ringIndex);
-        target.a1 = coefficientRing.getSample (base + 3, ringIndex);
-        target.a2 = coefficientRing.getSample (base + 4, ringIndex);
+        const auto* frame = ringFrame (ringIndex) + base;
+        target.b0 = frame[0];
+        target.b1 = frame[1];
+        target.b2 = frame[2];
+        target.a1 = frame[3];
+        target.a2 = frame[4];
     }
 }
 

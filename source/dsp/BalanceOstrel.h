@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 #include "dsp/BalanceBandSplitter.h"
 #include "dsp/BalanceBiquad.h"
@@ -81,8 +82,10 @@ private:
     static constexpr int coefficientsPerBand = 5;
     static constexpr int numRingChannels = numBands * coefficientsPerBand;
     static constexpr int defaultChunkLength = 32;
-    static constexpr int smoothingGroup = coefficientsPerBand;
-    static_assert (numRingChannels % smoothingGroup == 0);
+    // The ring holds one frame of every band's coefficients per sample, padded
+    // to whole vectors of four.
+    static constexpr int frameLanes = 4;
+    static constexpr int frameStride = (numRingChannels + frameLanes - 1) / frameLanes * frameLanes;
 
     int passLength() const noexcept;
     int windowLengthFor (double seconds) const noexcept;
@@ -94,7 +97,8 @@ private:
     std::array<BiquadCoefficients, numBands> designEqualiserTargets() const;
     void writeRamp (const std::array<BiquadCoefficients, numBands>& targets);
     void smoothCoefficients (int n);
-    void smoothRun (int firstChannel, int start, int count) noexcept;
+    void smoothRun (int start, int count) noexcept;
+    float* ringFrame (int index) noexcept { return coefficientRing.data() + (size_t) index * frameStride; }
     void delayAudio (juce::dsp::AudioBlock<float>& block);
     void filterAudio (juce::dsp::AudioBlock<float>& block, int n);
     void loadEqualiserCoefficients (int ringIndex) noexcept;
@@ -125,8 +129,9 @@ private:
     std::array<BalanceBiquad, 2> preFilters;
     BalanceBandSplitter bandSplitter;
 
-    juce::AudioBuffer<float> coefficientRing;
-    std::array<float, numRingChannels> coefficientState {};
+    std::vector<float> coefficientRing;
+    int ringLength = 1;
+    std::array<float, frameStride> coefficientState {};
     int ringReadPosition = 0;
     int ringWritePosition = 0;
     std::array<BiquadCoefficients, numBands> eqCoefficients;
