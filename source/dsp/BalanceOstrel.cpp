@@ -219,9 +219,10 @@ void BalanceOstrel::filterBands (juce::dsp::AudioBlock<float>& block)
     copyDetourBack (fromInternalRate.resample (internal));
 
     const bool stereo = channels >= 2;
-    preFilters[0].process (analysisBuffer.getWritePointer (0), n);
     if (stereo)
-        preFilters[1].process (analysisBuffer.getWritePointer (1), n);
+        BalanceBiquad::processPair (preFilters[0], preFilters[1], analysisBuffer.getWritePointer (0), analysisBuffer.getWritePointer (1), n);
+    else
+        preFilters[0].process (analysisBuffer.getWritePointer (0), n);
 
     splitBands (n, stereo);
 }

@@ -61,7 +61,7 @@ void SoftSaturation::process (juce::dsp::AudioBlock<float>& block, float mix) co
         case 0: shapeTypeABlock (block, mix); break;
         case 1: shapeBlock (block, mix, typeB); break;
         case 2: shapeBlock (block, mix, [this] (float x) { return typeC (x); }); break;
-        default: shapeBlock (block, mix, hardClip); break;
+        default: hardClipBlock (block, mix); break;
     }
 }
 
@@ -138,6 +138,33 @@ void SoftSaturation::mixOddCurves (float* data, const double* curves, int count,
         const auto x = data[i];
         const auto curve = (float) curves[i];
         data[i] = (x > 0.0f ? curve : -curve) * mix + x * dry;
+    }
+}
+
+// The hard clip and its mix four samples at a time: minps (1, x) is
+// x > 1 ? 1 : x and maxps (-1, that) the lower bound, NaN passing as it does.
+void SoftSaturation::hardClipBlock (juce::dsp::AudioBlock<float>& block, float mix)
+{
+    const auto dry = 1.0f - mix;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        const auto samples = (int) block.getNumSamples();
+        int i = 0;
+#if defined(__SSE2__)
+        const auto one = _mm_set1_ps (1.0f);
+        const auto minusOne = _mm_set1_ps (-1.0f);
+        const auto mixes = _mm_set1_ps (mix);
+        const auto drys = _mm_set1_ps (dry);
+        for (; i + 4 <= samples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto clipped = _mm_max_ps (minusOne, _mm_min_ps (one, x));
+            _mm_storeu_ps (data + i, _mm_add_ps (_mm_mul_ps (clipped, mixes), _mm_mul_ps (x, drys)));
+        }
+#endif
+        for (; i < samples; ++i)
+            data[i] = hardClip (data[i]) * mix + data[i] * dry;
     }
 }
 

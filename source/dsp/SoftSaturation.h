@@ -39,4 +39,5 @@ private:
     static double tanhCurve (double x);
     double atanCurve (double u) const;
     static float hardClip (float x);
+    static void hardClipBlock (juce::dsp::AudioBlock<float>& block, float mix);
 };

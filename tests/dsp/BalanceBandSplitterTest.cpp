@@ -137,3 +137,31 @@ TEST (BalanceBandSplitter, ResetForgetsThePast)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (bands.getSample (s, i), freshBands.getSample (s, i)) << "section " << s << " sample " << i;
 }
+
+TEST (BalanceBiquad, ProcessPairEqualsEachFilterOnItsOwnBitForBit)
+{
+    constexpr int length = 1500;
+    const auto coefficients = analysisCoefficientsAt (44100);
+    for (const auto& signal : signalCases())
+        for (const int band : { 0, 2, 5 })
+        {
+            SCOPED_TRACE (testing::Message() << signal.name << ", band " << band);
+            BalanceBiquad pairFirst, pairSecond, aloneFirst, aloneSecond;
+            for (auto* filter : { &pairFirst, &pairSecond, &aloneFirst, &aloneSecond })
+                filter->setCoefficients (coefficients[(size_t) band]);
+            juce::AudioBuffer<float> paired (2, length), alone (2, length);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    paired.setSample (c, i, signal.sample (c, i));
+            alone.makeCopyOf (paired);
+            for (int start = 0; start < length; start += 300)
+            {
+                BalanceBiquad::processPair (pairFirst, pairSecond, paired.getWritePointer (0, start), paired.getWritePointer (1, start), 300);
+                aloneFirst.process (alone.getWritePointer (0, start), 300);
+                aloneSecond.process (alone.getWritePointer (1, start), 300);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (sameBits (paired.getSample (c, i), alone.getSample (c, i))) << "channel " << c << ", sample " << i;
+        }
+}
