@@ -484,6 +484,12 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
     dryDelayLine.prepare (baseSpec);
     dryDelayLine.reset();
 
+    // Sized for the factor in use rather than the largest, as preparing writes its whole ring.
+    const int factor = std::max (1, juce::roundToInt (oversampledSampleRate / hostRate));
+    const int gainReductionDelayLimit = std::min (maxGainReductionDelaySamples,
+                                                  factor * (maxGainReductionDelaySamples / maxOversamplingFactor));
+    if (gainReductionDelayLine.getMaximumDelayInSamples() != gainReductionDelayLimit)
+        gainReductionDelayLine = SampleDelayLine (gainReductionDelayLimit);
     gainReductionDelayLine.prepare ({ oversampledSampleRate, (juce::uint32) oversampledBlock, 2 });
     gainReductionDelayLine.reset();
 }
