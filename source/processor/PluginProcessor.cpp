@@ -91,11 +91,11 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     stopTimer (resumeTimerId);
     suspendChain (true);
 
+    // Both are asked first, so they finish side by side.
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
-    {
         askThreadToFinish (*meter);
-        meter->waitForThreadToExit (meterThreadStopWaitMs);
-    }
+    for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
+        waitClosely (*meter, meterThreadStopWaitMs);
 }
 
 void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)
