@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <ctime>
 #include <fstream>
 
@@ -74,6 +75,33 @@ static void BM_StateRestore (benchmark::State& state)
     }
 }
 BENCHMARK (BM_StateRestore)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// What a host that scans or batch-renders pays per instance, the window never opened:
+// construct, prepare for 48 kHz stereo blocks of 512, one block, destroy. prepare_ms and
+// unload_ms are those steps alone; rss_MiB is read after the block.
+static void BM_PreparedInstanceLifetime (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<VorlaneAudioProcessor>();
+        const auto prepareStarted = juce::Time::getMillisecondCounterHiRes();
+        processor->prepareToPlay (48000.0, 512);
+        state.counters["prepare_ms"] = juce::Time::getMillisecondCounterHiRes() - prepareStarted;
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, 0.25f * (float) std::sin (0.1 * i));
+        processor->processBlock (block, midi);
+        state.PauseTiming();
+        reportMemory (state);
+        state.ResumeTiming();
+        const auto unloadStarted = juce::Time::getMillisecondCounterHiRes();
+        processor.reset();
+        state.counters["unload_ms"] = juce::Time::getMillisecondCounterHiRes() - unloadStarted;
+    }
+}
+BENCHMARK (BM_PreparedInstanceLifetime)->Unit (benchmark::kMillisecond)->Iterations (10)->UseRealTime();
 
 bool showsOnlyDecodedImages (const VorlaneAudioProcessor& processor)
 {

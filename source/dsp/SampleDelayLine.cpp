@@ -10,14 +10,18 @@ SampleDelayLine::SampleDelayLine (int maximumDelayInSamples)
 void SampleDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto channels = (size_t) std::max (1u, spec.numChannels);
-    ring.assign (channels * (size_t) size, 0.0f);
+    ringLength = channels * (size_t) size;
+    ring.calloc (ringLength);
+    ringIsClear = true;
     writePositions.assign (channels, 0);
     readPositions.assign (channels, 0);
 }
 
 void SampleDelayLine::reset()
 {
-    std::fill (ring.begin(), ring.end(), 0.0f);
+    if (! ringIsClear)
+        std::fill (ring.get(), ring.get() + ringLength, 0.0f);
+    ringIsClear = true;
     std::fill (writePositions.begin(), writePositions.end(), 0);
     std::fill (readPositions.begin(), readPositions.end(), 0);
 }
@@ -54,7 +58,8 @@ void SampleDelayLine::process (int channel, float* samples, int numSamples)
 
 void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
 {
-    auto* line = ring.data() + (size_t) channel * (size_t) size;
+    auto* line = ring.get() + (size_t) channel * (size_t) size;
+    ringIsClear = false;
     auto& position = writePositions[(size_t) channel];
     // Copies n samples between the run of the ring from start (wrapping) and the block.
     const auto copy = [this, line, samples] (int start, int n, bool intoRing) {

@@ -24,13 +24,14 @@ public:
     {
         auto& position = writePositions[(size_t) channel];
         ring[(size_t) channel * (size_t) size + (size_t) position] = sample;
+        ringIsClear = false;
         position = (position + 1) & mask;
     }
 
     float popSample (int channel)
     {
         auto& position = readPositions[(size_t) channel];
-        const auto* line = ring.data() + (size_t) channel * (size_t) size;
+        const auto* line = ring.get() + (size_t) channel * (size_t) size;
         const auto index = position - delayInt;
         auto result = line[(size_t) (index & mask)];
         if (delayFrac != 0.0f)
@@ -52,6 +53,8 @@ private:
     int mask = 0;
     float delay = 0.0f, delayFrac = 0.0f;
     int delayInt = 0;
-    std::vector<float> ring;
+    juce::HeapBlock<float> ring;
+    size_t ringLength = 0;
+    bool ringIsClear = true;
     std::vector<int> writePositions, readPositions;
 };

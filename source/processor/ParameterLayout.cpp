@@ -50,7 +50,14 @@ int defaultOversamplingIndex (bool hasNeon, const juce::String& cpuBrand)
 
 int defaultOversamplingIndexForThisMachine()
 {
-    return defaultOversamplingIndex (juce::SystemStats::hasNeon(), juce::SystemStats::getCpuModel());
+    // The framework reports NEON only on macOS, Windows and Android; asking it here would parse
+    // /proc/cpuinfo for its whole feature set, for every instance a host makes.
+   #if JUCE_LINUX || JUCE_BSD
+    const bool hasNeon = false;
+   #else
+    const bool hasNeon = juce::SystemStats::hasNeon();
+   #endif
+    return defaultOversamplingIndex (hasNeon, juce::SystemStats::getCpuModel());
 }
 
 Layout create()

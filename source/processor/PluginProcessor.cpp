@@ -94,11 +94,11 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     stopTimer (resumeTimerId);
     suspendChain (true);
 
+    // Both are asked first, so they finish side by side.
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
-    {
         askThreadToFinish (*meter);
-        meter->waitForThreadToExit (meterThreadStopWaitMs);
-    }
+    for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
+        waitClosely (*meter, meterThreadStopWaitMs);
 }
 
 void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)
@@ -487,6 +487,12 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
     dryDelayLine.prepare (baseSpec);
     dryDelayLine.reset();
 
+    // Sized for the factor in use rather than the largest, as preparing writes its whole ring.
+    const int factor = std::max (1, juce::roundToInt (oversampledSampleRate / hostRate));
+    const int gainReductionDelayLimit = std::min (maxGainReductionDelaySamples,
+                                                  factor * (maxGainReductionDelaySamples / maxOversamplingFactor));
+    if (gainReductionDelayLine.getMaximumDelayInSamples() != gainReductionDelayLimit)
+        gainReductionDelayLine = SampleDelayLine (gainReductionDelayLimit);
     gainReductionDelayLine.prepare ({ oversampledSampleRate, (juce::uint32) oversampledBlock, 2 });
     gainReductionDelayLine.reset();
 }

@@ -184,6 +184,7 @@ public:
     static constexpr int meterThreadStopWaitMs = 10;
     static constexpr int maxDryDelaySamples = 48000;
     static constexpr int maxGainReductionDelaySamples = 262144;
+    static constexpr int maxOversamplingFactor = 32;
 
 private:
     static BusesProperties stereoBuses();

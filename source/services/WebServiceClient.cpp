@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 namespace
 {
 // Deepest nesting of arrays and objects outside strings.
@@ -46,9 +48,23 @@ juce::String WebServiceClient::endpoint (const juce::String& baseAddress, const 
     return baseAddress.trimCharactersAtEnd ("/") + path;
 }
 
+bool WebServiceClient::webLibraryLoads()
+{
+    // The names the framework tries, in its order; kept open, as the framework keeps it.
+    static const bool loads = [] {
+        for (const auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+            if (dlopen (name, RTLD_LAZY | RTLD_LOCAL) != nullptr)
+                return true;
+        return false;
+    }();
+    return loads;
+}
+
 WebServiceClient::Answer WebServiceClient::get (const juce::String& address, const juce::StringArray& headerLines,
                                                 int connectionTimeoutMs)
 {
+    if (! webLibraryLoads())
+        return {};
     juce::WebInputStream stream (juce::URL (address), false);
     return send (stream, headerLines, connectionTimeoutMs);
 }
@@ -56,6 +72,8 @@ WebServiceClient::Answer WebServiceClient::get (const juce::String& address, con
 WebServiceClient::Answer WebServiceClient::post (const juce::String& address, const juce::String& body,
                                                  const juce::StringArray& headerLines, int connectionTimeoutMs)
 {
+    if (! webLibraryLoads())
+        return {};
     juce::WebInputStream stream (juce::URL (address).withPOSTData (body), true);
     return send (stream, headerLines, connectionTimeoutMs);
 }

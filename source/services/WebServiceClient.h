@@ -43,6 +43,9 @@ public:
     void cancel();
 
 private:
+    // The framework opens libcurl at the first request and would crash without it;
+    // a machine without it answers every request as unconnected.
+    static bool webLibraryLoads();
     Answer send (juce::WebInputStream& stream, const juce::StringArray& headerLines, int connectionTimeoutMs);
     bool startTracking (juce::WebInputStream& stream);
     void stopTracking();

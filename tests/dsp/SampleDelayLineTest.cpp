@@ -123,3 +123,36 @@ TEST (SampleDelayLine, BlocksGiveTheInterpolatingLinesSamples)
                     << "round " << round << ", channel " << ch << ", sample " << i << ", delay " << lines.line.getDelay();
     }
 }
+
+// The ring is cleared lazily: whatever wrote it last (a sample, a block copy or
+// an interpolated block), a reset or a new preparation leaves only silence.
+TEST (SampleDelayLine, ResetAndPrepareLeaveSilenceWhateverWroteTheRing)
+{
+    enum class Writer { sample, wholeBlock, fractionalBlock };
+    for (const auto writer : { Writer::sample, Writer::wholeBlock, Writer::fractionalBlock })
+        for (const bool prepareAgain : { false, true })
+        {
+            SampleDelayLine line (maximumDelay);
+            const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
+            line.prepare (spec);
+            line.setDelay (writer == Writer::fractionalBlock ? 100.5f : 100.0f);
+            std::vector<float> block (64, 1.0f);
+            for (int round = 0; round < 8; ++round)
+                if (writer == Writer::sample)
+                    for (auto x : block)
+                        line.pushSample (0, x);
+                else
+                    line.process (0, block.data(), (int) block.size());
+
+            if (prepareAgain)
+                line.prepare (spec);
+            else
+                line.reset();
+            line.setDelay ((float) maximumDelay);
+            for (int i = 0; i <= maximumDelay; ++i)
+            {
+                line.pushSample (0, 0.0f);
+                ASSERT_EQ (line.popSample (0), 0.0f) << "writer " << (int) writer << ", prepared again " << prepareAgain << ", sample " << i;
+            }
+        }
+}
