@@ -253,6 +253,9 @@ void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, siz
 // release coefficients are shared, so channel 0's updates are seen by channel 1.
 void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficients& c)
 {
+    if (const auto follower = plainFollowerFor (channels))
+        return (this->*follower) (count, c);
+
     for (int i = 0; i < count; ++i)
     {
         bool held = false;
@@ -269,7 +272,7 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
 
             auto release = releaseCoeff;
             if (depthRelease && ! held)
-                release = depthReleaseCoefficient (ch, c);
+                release = depthReleaseCoefficient (dbEnvelope[(size_t) ch], c);
             if (! held && autoRelease && ! (over > 0.0 && overTiming))
                 release = (1.0 - autoReleaseMix) * release + autoReleaseMix * autoReleaseCoeff;
             releaseCoeff = release;
@@ -280,6 +283,135 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
             lane (Lane::linear, ch)[i] = followLinearEnvelope (ch, lane (Lane::gain, ch)[i], frozen ? 1.0 : c.altRelease);
         }
     }
+}
+
+// The same steps as followEnvelopes with the options that are off compiled
+// out and the state in locals; the attack is shape 0's one-pole step.
+template <bool adaptive, bool hold, bool over, bool depth, int channels>
+void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
+{
+    const double* overs[channels];
+    const double* limits[channels];
+    const double* gains[channels];
+    double* envelopes[channels];
+    double* linears[channels];
+    double e[channels], l[channels];
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        overs[ch] = lane (Lane::over, ch);
+        limits[ch] = lane (Lane::limited, ch);
+        gains[ch] = lane (Lane::gain, ch);
+        envelopes[ch] = lane (Lane::envelope, ch);
+        linears[ch] = lane (Lane::linear, ch);
+        e[ch] = dbEnvelope[(size_t) ch];
+        l[ch] = linearEnvelope[(size_t) ch];
+    }
+    auto attack = attackCoeff;
+    auto release = releaseCoeff;
+    auto counter = holdCounter;
+    bool releasedDb[channels] {}, releasedLinear[channels] {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        bool held = false;
+#pragma GCC unroll 2
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto o = overs[ch][i];
+            const auto limited = limits[ch][i];
+            if constexpr (! adaptive)
+                attack = c.attack;
+            else if (ch == 0)
+                attack = o > 0.0 ? std::max (c.adaptiveFast, attack + c.adaptiveSpeedUpStep)
+                                 : std::min (c.adaptiveSlow, attack + c.adaptiveSlowDownStep);
+            release = c.release;
+            if constexpr (hold)
+            {
+                if (o > 0.0)
+                {
+                    counter = 0.0;
+                    if (holdInstantAttack)
+                        attack = 0.0;
+                }
+                else
+                {
+                    if (ch == 0)
+                        counter += 1.0;
+                    if (holdInstantAttack)
+                        attack = c.attack;
+                }
+                if (counter < c.holdSamples)
+                {
+                    release = 1.0;
+                    held = true;
+                }
+            }
+            if constexpr (over)
+            {
+                attack = o > 0.0 ? c.overAttack : c.attack;
+                release = o > 0.0 ? c.overRelease : c.release;
+            }
+            if constexpr (depth)
+                if (! held)
+                    release = depthReleaseCoefficient (e[ch], c);
+
+            if (limited <= e[ch])
+            {
+                releasedDb[ch] = true;
+                e[ch] = limited * (1.0 - release) + e[ch] * release;
+            }
+            else
+            {
+                e[ch] = limited * (1.0 - attack) + e[ch] * attack;
+            }
+            envelopes[ch][i] = e[ch];
+
+            const auto frozen = held && ! over;
+            const auto linearRelease = frozen ? 1.0 : c.altRelease;
+            const auto g = gains[ch][i];
+            l[ch] = std::max (0.0, l[ch]);
+            if (g <= l[ch])
+            {
+                releasedLinear[ch] = true;
+                l[ch] = g * (1.0 - linearRelease) + l[ch] * linearRelease;
+            }
+            else
+            {
+                l[ch] = g * (1.0 - attack) + l[ch] * attack;
+            }
+            linears[ch][i] = l[ch];
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        dbEnvelope[(size_t) ch] = e[ch];
+        linearEnvelope[(size_t) ch] = l[ch];
+        // A release step ends a shape 1 ramp left from earlier blocks.
+        if (releasedDb[ch])
+            dbRamps[rampIndex (ch)].remaining = 0;
+        if (releasedLinear[ch])
+            linearRamps[rampIndex (ch)].remaining = 0;
+    }
+    attackCoeff = attack;
+    releaseCoeff = release;
+    holdCounter = counter;
+}
+
+template <size_t... index>
+const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::index_sequence<index...>)
+{
+    static constexpr PlainFollower table[] { &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0,
+                                                                                     (index & 8) != 0, (index & 16) != 0 ? 2 : 1>... };
+    return table;
+}
+
+CompressorOstrel::PlainFollower CompressorOstrel::plainFollowerFor (int channels) const
+{
+    if (transientAttack || autoRelease || attackShape != 0 || channels < 1 || channels > 2)
+        return nullptr;
+    const auto index = (adaptiveAttack ? 1 : 0) | (holdEnabled ? 2 : 0) | (overTiming ? 4 : 0) | (depthRelease ? 8 : 0) | (channels == 2 ? 16 : 0);
+    return plainFollowers (std::make_index_sequence<32>())[index];
 }
 
 void CompressorOstrel::computeDivisors (int count, int channels)
@@ -409,9 +541,9 @@ void CompressorOstrel::updateAutoRelease (double reduction, const Coefficients& 
     autoReleaseCoeff = juce::jlimit (std::min (c.fastRelease, c.slowRelease), std::max (c.fastRelease, c.slowRelease), autoReleaseCoeff);
 }
 
-[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
+[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (double envelope, const Coefficients& c) const
 {
-    auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
+    auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * envelope);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
         q = (q > 1.0 ? rootOf (q - 1.0, depthReleaseCurve + 1.0) : 0.0) + 1.0;
     if (depthReleaseFloor)
