@@ -38,7 +38,7 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m2
     const auto low = _mm256_add_pd (_mm256_mul_pd (r, _mm256_sub_pd (one, _mm256_mul_pd (_mm256_set1_pd (0.5), r))),
                                     _mm256_mul_pd (_mm256_mul_pd (r2, r),
                                                    _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r))));
-    const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_div_pd (r, _mm256_set1_pd (6.0))),
+    const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_mul_pd (r, _mm256_set1_pd (1.0 / 6.0))),
                                                        _mm256_mul_pd (r2, _mm256_set1_pd (1.0 / 7.0))));
     const auto logOfRatio = _mm256_add_pd (low, _mm256_mul_pd (r4, high));
     return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
