@@ -99,7 +99,7 @@ void TruePeakDetector::interpolate (const float* input, int numSamples, int chan
     constexpr int kept = tapsPerPhase - 1;
     std::copy (input, input + numSamples, h.begin() + kept);
     for (int p = 0; p < factor; ++p)
-        FirDotProducts::compute<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
+        FirDotProducts::computeFused<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 
