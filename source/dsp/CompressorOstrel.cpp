@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "dsp/BlockMath.h"
+#include "dsp/ClipDivisors.h"
 #include "dsp/FastMath.h"
+#include "dsp/GainLawLanes.h"
 
 namespace
 {
@@ -169,8 +171,7 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
     if (rmsDetection)
         detectRms (block, start, count, channels, c.rmsCoeff);
 
-    const auto kneeHalf = kneeDb / 2.0;
-    const auto fixedShare = 1.0 - 1.0 / ratio;
+    const GainLawLanes::Law law { thresholdDb, kneeDb, 1.0 - 1.0 / ratio, rangeDb };
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* over = lane (Lane::over, ch);
@@ -179,42 +180,44 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         auto* gain = lane (Lane::gain, ch);
 
         if (! rmsDetection)
-        {
-            const auto* x = block.getChannelPointer ((size_t) ch) + start;
-            for (int i = 0; i < count; ++i)
-                over[i] = std::abs ((double) x[i]);
-        }
+            GainLawLanes::magnitudes (block.getChannelPointer ((size_t) ch) + start, over, count);
         BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
 
-        for (int i = 0; i < count; ++i)
-            over[i] -= thresholdDb;
-        // The ratio boost's exponentials of the piece, into the gain lane until the gains replace them.
         if (ratioBoost)
-        {
-            for (int i = 0; i < count; ++i)
-                gain[i] = over[i] * (-1.4426950408889634 / 6.0);
-            BlockMath::exp2 (gain, gain, count);
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto o = over[i];
-            auto share = fixedShare;
-            if (ratioBoost && o > 0.0)
-            {
-                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
-                share = 1.0 - 1.0 / r;
-            }
-            const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
-                                                                            : std::max (0.0, o);
-            reduction[i] = share * y;
-            limited[i] = std::max (-rangeDb, reduction[i]);
-        }
+            computeBoostedReductions (count, law, over, reduction, limited, gain);
+        else
+            GainLawLanes::reductions (over, law, over, reduction, limited, count);
 
         BlockMath::decibelsToGain (reduction, gain, count);
-        for (int i = 0; i < count; ++i)
-            if (reduction[i] <= -100.0)
-                gain[i] = 0.0;
+        GainLawLanes::silenceDeepReductions (reduction, gain, count);
+    }
+}
+
+// The ratio rises with the overshoot: its exponentials of the piece go into the
+// gain lane until the gains replace them.
+void CompressorOstrel::computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited,
+                                                 double* gain) const
+{
+    const auto kneeHalf = kneeDb / 2.0;
+    for (int i = 0; i < count; ++i)
+        over[i] -= thresholdDb;
+    for (int i = 0; i < count; ++i)
+        gain[i] = over[i] * (-1.4426950408889634 / 6.0);
+    BlockMath::exp2 (gain, gain, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto o = over[i];
+        auto share = law.share;
+        if (o > 0.0)
+        {
+            const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
+            share = 1.0 - 1.0 / r;
+        }
+        const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
+                                                                        : std::max (0.0, o);
+        reduction[i] = share * y;
+        limited[i] = std::max (-rangeDb, reduction[i]);
     }
 }
 
@@ -428,14 +431,10 @@ void CompressorOstrel::computeDivisors (int count, int channels)
             std::fill (linearDb, linearDb + count, 0.0);
 
         auto* negated = lane (Lane::over, ch);
-        for (int i = 0; i < count; ++i)
-            negated[i] = -(e[i] * (1.0 - mix) + mix * linearDb[i] - makeupDb);
+        GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
         auto* s = lane (Lane::gain, ch);
         BlockMath::decibelsToGain (negated, s, count);
-
-        auto* d = divisors[(size_t) ch].data();
-        for (int i = 0; i < count; ++i)
-            d[i] = (float) (1.0 / std::max (1.0e-10, -negated[i] >= 100.0 ? 0.0 : s[i]));
+        GainLawLanes::divisorsOfGains (negated, s, divisors[(size_t) ch].data(), count);
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
@@ -459,8 +458,10 @@ void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_
     {
         const auto* d = divisors[(size_t) ch].data();
         auto* samples = block.getChannelPointer ((size_t) ch) + start;
-        for (int i = 0; i < count; ++i)
-            samples[i] = apply ? samples[i] / d[i] : d[i];
+        if (apply)
+            ClipDivisors::divide (samples, d, count);
+        else
+            std::copy (d, d + count, samples);
 
         if (divisorsOut == nullptr || (size_t) ch >= divisorsOut->getNumChannels() || start >= divisorsOut->getNumSamples())
             continue;

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/GainLawLanes.h"
 #include "dsp/SampleDelayLine.h"
 
 #include <utility>
@@ -102,6 +103,7 @@ private:
     void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c);
     void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
                               double rmsCoeff);
+    void computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited, double* gain) const;
     void detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a);
     void followEnvelopes (int count, int channels, const Coefficients& c);
     // followEnvelopes for one or two channels without the transient attack, the
