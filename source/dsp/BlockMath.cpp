@@ -1,6 +1,7 @@
 #include "BlockMath.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/FastMath.h"
 
@@ -124,6 +125,15 @@ __attribute__ ((target ("avx2"))) void exp2Avx2 (const double* in, double* out, 
     scaledExp2Avx2 (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
 }
 
+__attribute__ ((target ("avx2"))) void squareRootsAvx2 (const double* in, double* out, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (out + i, _mm256_sqrt_pd (_mm256_loadu_pd (in + i)));
+    for (; i < n; ++i)
+        out[i] = std::sqrt (in[i]);
+}
+
 bool detectVectorUnit()
 {
     __builtin_cpu_init();
@@ -162,6 +172,21 @@ void exp2Scalar (const double* in, double* out, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = FastMath::exp2 (in[i]);
+}
+
+void squareRootsScalar (const double* in, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::sqrt (in[i]);
+}
+
+void squareRoots (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return squareRootsAvx2 (in, out, n);
+#endif
+    squareRootsScalar (in, out, n);
 }
 
 void exp2 (const double* in, double* out, int n)

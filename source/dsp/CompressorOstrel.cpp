@@ -39,7 +39,7 @@ double rmsSmoothing (double cutoffHz, double fs)
 }
 
 // v^(1 / n) for v > 0; the square root, exactly rounded, for the usual n of 2.
-double rootOf (double v, double n)
+[[gnu::always_inline]] inline double rootOf (double v, double n)
 {
     return n == 2.0 ? std::sqrt (v) : FastMath::exp2 (FastMath::log2 (v) / n);
 }
@@ -66,10 +66,10 @@ CompressorOstrel::~CompressorOstrel() = default;
 void CompressorOstrel::setContext (int newSampleRate, int newNumChannels, int maxBlockSize)
 {
     sampleRate = newSampleRate;
-    if (newNumChannels != numChannels || rmsState.empty())
+    if (newNumChannels != numChannels || meanSquares.empty())
     {
         const auto size = (size_t) std::max (0, newNumChannels);
-        rmsState.assign (size, 0.0);
+        meanSquares.assign (size, 0.0);
         dbEnvelope.assign (size, 0.0);
         linearEnvelope.assign (size, 0.0);
         scratch.assign ((size_t) Lane::count * size * (size_t) pieceLength, 0.0);
@@ -92,7 +92,7 @@ void CompressorOstrel::reset()
 
 void CompressorOstrel::clearState()
 {
-    std::fill (rmsState.begin(), rmsState.end(), 0.0);
+    std::fill (meanSquares.begin(), meanSquares.end(), 0.0);
     std::fill (dbEnvelope.begin(), dbEnvelope.end(), 0.0);
     std::fill (linearEnvelope.begin(), linearEnvelope.end(), 0.0);
     lookAheadDelay.reset();
@@ -144,7 +144,7 @@ CompressorOstrel::Coefficients CompressorOstrel::makeCoefficients() const
 void CompressorOstrel::processConventional (juce::dsp::AudioBlock<float>& block, bool apply, juce::dsp::AudioBlock<float>* divisorsOut)
 {
     const auto length = std::min ((size_t) std::max (0, numSamples), block.getNumSamples());
-    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) meanSquares.size() });
     if (length == 0 || channels <= 0)
         return;
 
@@ -221,11 +221,12 @@ void CompressorOstrel::computeBoostedReductions (int count, const GainLawLanes::
     }
 }
 
-// The detected levels into the over lanes. Each channel's detector depends on
-// its previous value, so two channels run side by side.
+// The detected levels into the over lanes. The smoother runs on the mean
+// square, so the square roots leave the chain of dependent steps and go through
+// in a vector loop after it; two channels' chains run side by side.
 void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a)
 {
-    const auto follow = [a] (double& p, float x) { return p = std::sqrt (p * p * a + (double) x * x * (1.0 - a)); };
+    const auto b = 1.0 - a;
     int ch = 0;
     for (; ch + 2 <= channels; ch += 2)
     {
@@ -233,23 +234,27 @@ void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, siz
         const auto* x1 = block.getChannelPointer ((size_t) ch + 1) + start;
         auto* over0 = lane (Lane::over, ch);
         auto* over1 = lane (Lane::over, ch + 1);
-        auto p0 = rmsState[(size_t) ch];
-        auto p1 = rmsState[(size_t) ch + 1];
+        auto q0 = meanSquares[(size_t) ch];
+        auto q1 = meanSquares[(size_t) ch + 1];
         for (int i = 0; i < count; ++i)
         {
-            over0[i] = std::abs (follow (p0, x0[i]));
-            over1[i] = std::abs (follow (p1, x1[i]));
+            over0[i] = q0 = q0 * a + (double) x0[i] * x0[i] * b;
+            over1[i] = q1 = q1 * a + (double) x1[i] * x1[i] * b;
         }
-        rmsState[(size_t) ch] = p0;
-        rmsState[(size_t) ch + 1] = p1;
+        meanSquares[(size_t) ch] = q0;
+        meanSquares[(size_t) ch + 1] = q1;
     }
     for (; ch < channels; ++ch)
     {
         const auto* x = block.getChannelPointer ((size_t) ch) + start;
         auto* over = lane (Lane::over, ch);
+        auto q = meanSquares[(size_t) ch];
         for (int i = 0; i < count; ++i)
-            over[i] = std::abs (follow (rmsState[(size_t) ch], x[i]));
+            over[i] = q = q * a + (double) x[i] * x[i] * b;
+        meanSquares[(size_t) ch] = q;
     }
+    for (ch = 0; ch < channels; ++ch)
+        BlockMath::squareRoots (lane (Lane::over, ch), lane (Lane::over, ch), count);
 }
 
 // The timing and the two envelopes, one sample frame at a time: the attack and
@@ -687,7 +692,7 @@ void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, in
 void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
 {
     numSamples = (int) block.getNumSamples();
-    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) meanSquares.size() });
     if (numSamples <= 0 || channels <= 0)
         return;
 

@@ -127,7 +127,7 @@ private:
     double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
     void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);
 
-    std::vector<double> rmsState, dbEnvelope, linearEnvelope;
+    std::vector<double> meanSquares, dbEnvelope, linearEnvelope;
     // Per lane and channel, pieceLength values of the piece in progress.
     std::vector<double> scratch;
     std::vector<std::vector<float>> divisors;

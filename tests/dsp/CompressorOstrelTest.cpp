@@ -623,3 +623,47 @@ INSTANTIATE_TEST_SUITE_P (Options, CompressorEnvelopeOptions, ::testing::Values 
         std::replace (name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// With instant timing and no knee the divisor is the detected level through the
+// gain law, so the detector can be read back: it must follow the exact one-pole
+// RMS smoother (long double, sample by sample) within float rounding, across
+// blocks, at the chain's highest rate, on noise, a sine burst, an impulse and silence.
+TEST (Compressor, RmsDetectorFollowsTheExactSmootherAcrossBlocks)
+{
+    constexpr int fastRate = 32 * rate;
+    CompressorOstrel c;
+    c.attackTime = 0.0;
+    c.releaseTime = 0.0;
+    c.thresholdDb = -80.0;
+    c.ratio = 2.0;
+    c.kneeDb = 0.0;
+    c.adaptiveAttack = false;
+    c.rmsDetection = true;
+    c.rmsCutoffHz = 1000.0;
+    c.setContext (fastRate, 2, 512);
+
+    constexpr int length = 40000;
+    auto input = noise (2, length, 5, 0.9f);
+    for (int i = 10000; i < 20000; ++i)
+        input.setSample (1, i, (float) std::sin (0.002 * i));
+    for (int i = 20000; i < 30000; ++i)
+        input.setSample (0, i, i == 20100 ? 1.0f : 0.0f);
+    const auto divisors = divisorsOf (c, input, 333);
+
+    const auto w = std::tan (1000.0 * juce::MathConstants<double>::twoPi / fastRate);
+    const auto a = (long double) ((1.0 - w) / (1.0 + w));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        long double meanSquare = 0.0L;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = (long double) input.getSample (ch, i);
+            meanSquare = meanSquare * a + x * x * (1.0L - a);
+            const auto levelDb = std::max (-100.0L, 10.0L * std::log10 (meanSquare));
+            const auto expectedDb = 0.5L * std::max (0.0L, levelDb + 80.0L);
+            // The float divisor's rounding is 5e-7 dB.
+            ASSERT_NEAR (toDb (divisors.getSample (ch, i)), (double) expectedDb, 1.0e-5)
+                << "channel " << ch << " sample " << i;
+        }
+    }
+}
