@@ -198,27 +198,13 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
 void CompressorOstrel::computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited,
                                                  double* gain) const
 {
-    const auto kneeHalf = kneeDb / 2.0;
     for (int i = 0; i < count; ++i)
         over[i] -= thresholdDb;
     for (int i = 0; i < count; ++i)
         gain[i] = over[i] * (-1.4426950408889634 / 6.0);
     BlockMath::exp2 (gain, gain, count);
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto o = over[i];
-        auto share = law.share;
-        if (o > 0.0)
-        {
-            const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
-            share = 1.0 - 1.0 / r;
-        }
-        const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
-                                                                        : std::max (0.0, o);
-        reduction[i] = share * y;
-        limited[i] = std::max (-rangeDb, reduction[i]);
-    }
+    GainLawLanes::boostedReductions (over, gain, law, ratio, (double) ratioBoostAmount, reduction, limited, count);
 }
 
 // The detected levels into the over lanes. The smoother runs on the mean

@@ -5,6 +5,8 @@
 
 #include "dsp/BlockMath.h"
 
+#include <juce_core/juce_core.h>
+
 #if defined(__x86_64__) || defined(__i386__)
   #include <immintrin.h>
   #define BRISOLT_GAIN_LAW_AVX2 1
@@ -12,12 +14,15 @@
 
 namespace
 {
-double reductionOf (double o, const GainLawLanes::Law& law)
+double kneed (double o, const GainLawLanes::Law& law)
 {
     const auto kneeHalf = law.kneeDb / 2.0;
-    const auto y = (law.kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * law.kneeDb)
-                                                                        : std::max (0.0, o);
-    return law.share * y;
+    return (law.kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * law.kneeDb) : std::max (0.0, o);
+}
+
+double reductionOf (double o, const GainLawLanes::Law& law)
+{
+    return law.share * kneed (o, law);
 }
 
 #if BRISOLT_GAIN_LAW_AVX2
@@ -36,29 +41,68 @@ __attribute__ ((target ("avx2"))) void magnitudesAvx2 (const float* x, double* o
     GainLawLanes::magnitudesScalar (x + i, out + i, n - i);
 }
 
+struct KneeLanes
+{
+    __m256d half, minusHalf, twice;
+    bool on;
+};
+
+__attribute__ ((target ("avx2"))) KneeLanes kneeLanesOf (const GainLawLanes::Law& law)
+{
+    return { _mm256_set1_pd (law.kneeDb / 2.0), _mm256_set1_pd (-(law.kneeDb / 2.0)), _mm256_set1_pd (2.0 * law.kneeDb), law.kneeDb > 0.0 };
+}
+
+__attribute__ ((target ("avx2"))) inline __m256d kneed (__m256d o, const KneeLanes& knee)
+{
+    auto y = maxOf (o, _mm256_setzero_pd());
+    if (knee.on)
+    {
+        const auto inside = _mm256_and_pd (_mm256_cmp_pd (o, knee.minusHalf, _CMP_GT_OQ), _mm256_cmp_pd (o, knee.half, _CMP_LT_OQ));
+        const auto shifted = _mm256_add_pd (o, knee.half);
+        y = _mm256_blendv_pd (y, _mm256_div_pd (_mm256_mul_pd (shifted, shifted), knee.twice), inside);
+    }
+    return y;
+}
+
+__attribute__ ((target ("avx2"))) void boostedReductionsAvx2 (const double* over, const double* boost, const GainLawLanes::Law& law, double ratio,
+                                                              double amount, double* reduction, double* limited, int n)
+{
+    const auto knee = kneeLanesOf (law);
+    const auto fixedShare = _mm256_set1_pd (law.share);
+    const auto floor = _mm256_set1_pd (-law.rangeDb);
+    const auto lowest = _mm256_set1_pd (ratio);
+    const auto highest = _mm256_set1_pd (std::max (ratio, 1000.0));
+    const auto span = _mm256_set1_pd ((1000.0 - ratio) * amount);
+    const auto one = _mm256_set1_pd (1.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto o = _mm256_loadu_pd (over + i);
+        const auto raised = _mm256_add_pd (_mm256_mul_pd (span, _mm256_sub_pd (one, _mm256_loadu_pd (boost + i))), lowest);
+        // jlimit: below the lowest the lowest, else above the highest the highest.
+        auto r = _mm256_blendv_pd (raised, highest, _mm256_cmp_pd (highest, raised, _CMP_LT_OQ));
+        r = _mm256_blendv_pd (r, lowest, _mm256_cmp_pd (raised, lowest, _CMP_LT_OQ));
+        const auto boosted = _mm256_sub_pd (one, _mm256_div_pd (one, r));
+        const auto share = _mm256_blendv_pd (fixedShare, boosted, _mm256_cmp_pd (o, _mm256_setzero_pd(), _CMP_GT_OQ));
+        const auto value = _mm256_mul_pd (share, kneed (o, knee));
+        _mm256_storeu_pd (reduction + i, value);
+        _mm256_storeu_pd (limited + i, maxOf (value, floor));
+    }
+    GainLawLanes::boostedReductionsScalar (over + i, boost + i, law, ratio, amount, reduction + i, limited + i, n - i);
+}
+
 __attribute__ ((target ("avx2"))) void reductionsAvx2 (const double* levelDb, const GainLawLanes::Law& law, double* over, double* reduction,
                                                        double* limited, int n)
 {
     const auto threshold = _mm256_set1_pd (law.thresholdDb);
-    const auto kneeHalf = _mm256_set1_pd (law.kneeDb / 2.0);
-    const auto minusKneeHalf = _mm256_set1_pd (-(law.kneeDb / 2.0));
-    const auto kneeTwice = _mm256_set1_pd (2.0 * law.kneeDb);
+    const auto knee = kneeLanesOf (law);
     const auto share = _mm256_set1_pd (law.share);
     const auto floor = _mm256_set1_pd (-law.rangeDb);
-    const auto zero = _mm256_setzero_pd();
-    const bool knee = law.kneeDb > 0.0;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         const auto o = _mm256_sub_pd (_mm256_loadu_pd (levelDb + i), threshold);
-        auto y = maxOf (o, zero);
-        if (knee)
-        {
-            const auto inside = _mm256_and_pd (_mm256_cmp_pd (o, minusKneeHalf, _CMP_GT_OQ), _mm256_cmp_pd (o, kneeHalf, _CMP_LT_OQ));
-            const auto shifted = _mm256_add_pd (o, kneeHalf);
-            y = _mm256_blendv_pd (y, _mm256_div_pd (_mm256_mul_pd (shifted, shifted), kneeTwice), inside);
-        }
-        const auto r = _mm256_mul_pd (share, y);
+        const auto r = _mm256_mul_pd (share, kneed (o, knee));
         _mm256_storeu_pd (over + i, o);
         _mm256_storeu_pd (reduction + i, r);
         _mm256_storeu_pd (limited + i, maxOf (r, floor));
@@ -132,6 +176,23 @@ void reductionsScalar (const double* levelDb, const Law& law, double* over, doub
     }
 }
 
+void boostedReductionsScalar (const double* over, const double* boost, const Law& law, double ratio, double amount, double* reduction,
+                              double* limited, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto o = over[i];
+        auto share = law.share;
+        if (o > 0.0)
+        {
+            const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * amount * (1.0 - boost[i]) + ratio);
+            share = 1.0 - 1.0 / r;
+        }
+        reduction[i] = share * kneed (o, law);
+        limited[i] = std::max (-law.rangeDb, reduction[i]);
+    }
+}
+
 void silenceDeepReductionsScalar (const double* reduction, double* gain, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -168,6 +229,12 @@ void magnitudes (const float* x, double* out, int n)
 void reductions (const double* levelDb, const Law& law, double* over, double* reduction, double* limited, int n)
 {
     BRISOLT_GAIN_LAW_DISPATCH (reductions, levelDb, law, over, reduction, limited, n);
+}
+
+void boostedReductions (const double* over, const double* boost, const Law& law, double ratio, double amount, double* reduction,
+                        double* limited, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (boostedReductions, over, boost, law, ratio, amount, reduction, limited, n);
 }
 
 void silenceDeepReductions (const double* reduction, double* gain, int n)

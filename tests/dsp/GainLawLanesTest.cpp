@@ -87,6 +87,19 @@ TEST (GainLawLanes, ReductionsMatchTheSingleValueFormForEveryKnee)
             { GainLawLanes::reductionsScalar (in, law, out[0], out[1], out[2], n); });
 }
 
+TEST (GainLawLanes, BoostedReductionsMatchTheSingleValueForm)
+{
+    // The neighbouring value stands in for the boost's power: below, inside and above 0 .. 1, infinite and NaN.
+    const GainLawLanes::Law law { 0.0, 0.7, 0.9, 32.0 };
+    for (const auto ratio : { 10.0, 1000.0, 2000.0 })
+        for (const auto amount : { 0.0, 0.5, 1.0 })
+            expectBitForBit<double> (2,
+                [&] (const double* in, const double* other, double (*out)[9], int n)
+                { GainLawLanes::boostedReductions (in, other, law, ratio, amount, out[0], out[1], n); },
+                [&] (const double* in, const double* other, double (*out)[9], int n)
+                { GainLawLanes::boostedReductionsScalar (in, other, law, ratio, amount, out[0], out[1], n); });
+}
+
 TEST (GainLawLanes, DeepReductionsAndNegatedReductionsMatchTheSingleValueForm)
 {
     expectBitForBit<double> (1,
