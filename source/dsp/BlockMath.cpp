@@ -1,6 +1,7 @@
 #include "BlockMath.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/FastMath.h"
 
@@ -38,7 +39,7 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m2
     const auto low = _mm256_add_pd (_mm256_mul_pd (r, _mm256_sub_pd (one, _mm256_mul_pd (_mm256_set1_pd (0.5), r))),
                                     _mm256_mul_pd (_mm256_mul_pd (r2, r),
                                                    _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r))));
-    const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_div_pd (r, _mm256_set1_pd (6.0))),
+    const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_mul_pd (r, _mm256_set1_pd (1.0 / 6.0))),
                                                        _mm256_mul_pd (r2, _mm256_set1_pd (1.0 / 7.0))));
     const auto logOfRatio = _mm256_add_pd (low, _mm256_mul_pd (r4, high));
     return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
@@ -124,6 +125,15 @@ __attribute__ ((target ("avx2"))) void exp2Avx2 (const double* in, double* out, 
     scaledExp2Avx2 (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
 }
 
+__attribute__ ((target ("avx2"))) void squareRootsAvx2 (const double* in, double* out, int n)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (out + i, _mm256_sqrt_pd (_mm256_loadu_pd (in + i)));
+    for (; i < n; ++i)
+        out[i] = std::sqrt (in[i]);
+}
+
 bool detectVectorUnit()
 {
     __builtin_cpu_init();
@@ -162,6 +172,21 @@ void exp2Scalar (const double* in, double* out, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = FastMath::exp2 (in[i]);
+}
+
+void squareRootsScalar (const double* in, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::sqrt (in[i]);
+}
+
+void squareRoots (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return squareRootsAvx2 (in, out, n);
+#endif
+    squareRootsScalar (in, out, n);
 }
 
 void exp2 (const double* in, double* out, int n)

@@ -14,10 +14,14 @@ void decibelsToGain (const double* in, double* out, int n);
 // out[i] := 2^in[i] (out may be in).
 void exp2 (const double* in, double* out, int n);
 
+// out[i] := sqrt (in[i]), correctly rounded as std::sqrt gives it (out may be in).
+void squareRoots (const double* in, double* out, int n);
+
 // The same through FastMath one value at a time, whatever the processor.
 void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb);
 void decibelsToGainScalar (const double* in, double* out, int n);
 void exp2Scalar (const double* in, double* out, int n);
+void squareRootsScalar (const double* in, double* out, int n);
 
 bool usesVectorUnit();
 } // namespace BlockMath

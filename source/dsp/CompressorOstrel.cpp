@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "dsp/BlockMath.h"
+#include "dsp/ClipDivisors.h"
 #include "dsp/FastMath.h"
+#include "dsp/GainLawLanes.h"
 
 namespace
 {
@@ -37,7 +39,7 @@ double rmsSmoothing (double cutoffHz, double fs)
 }
 
 // v^(1 / n) for v > 0; the square root, exactly rounded, for the usual n of 2.
-double rootOf (double v, double n)
+[[gnu::always_inline]] inline double rootOf (double v, double n)
 {
     return n == 2.0 ? std::sqrt (v) : FastMath::exp2 (FastMath::log2 (v) / n);
 }
@@ -64,10 +66,10 @@ CompressorOstrel::~CompressorOstrel() = default;
 void CompressorOstrel::setContext (int newSampleRate, int newNumChannels, int maxBlockSize)
 {
     sampleRate = newSampleRate;
-    if (newNumChannels != numChannels || rmsState.empty())
+    if (newNumChannels != numChannels || meanSquares.empty())
     {
         const auto size = (size_t) std::max (0, newNumChannels);
-        rmsState.assign (size, 0.0);
+        meanSquares.assign (size, 0.0);
         dbEnvelope.assign (size, 0.0);
         linearEnvelope.assign (size, 0.0);
         scratch.assign ((size_t) Lane::count * size * (size_t) pieceLength, 0.0);
@@ -90,7 +92,7 @@ void CompressorOstrel::reset()
 
 void CompressorOstrel::clearState()
 {
-    std::fill (rmsState.begin(), rmsState.end(), 0.0);
+    std::fill (meanSquares.begin(), meanSquares.end(), 0.0);
     std::fill (dbEnvelope.begin(), dbEnvelope.end(), 0.0);
     std::fill (linearEnvelope.begin(), linearEnvelope.end(), 0.0);
     lookAheadDelay.reset();
@@ -142,7 +144,7 @@ CompressorOstrel::Coefficients CompressorOstrel::makeCoefficients() const
 void CompressorOstrel::processConventional (juce::dsp::AudioBlock<float>& block, bool apply, juce::dsp::AudioBlock<float>* divisorsOut)
 {
     const auto length = std::min ((size_t) std::max (0, numSamples), block.getNumSamples());
-    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) meanSquares.size() });
     if (length == 0 || channels <= 0)
         return;
 
@@ -169,8 +171,7 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
     if (rmsDetection)
         detectRms (block, start, count, channels, c.rmsCoeff);
 
-    const auto kneeHalf = kneeDb / 2.0;
-    const auto fixedShare = 1.0 - 1.0 / ratio;
+    const GainLawLanes::Law law { thresholdDb, kneeDb, 1.0 - 1.0 / ratio, rangeDb };
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* over = lane (Lane::over, ch);
@@ -179,50 +180,39 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         auto* gain = lane (Lane::gain, ch);
 
         if (! rmsDetection)
-        {
-            const auto* x = block.getChannelPointer ((size_t) ch) + start;
-            for (int i = 0; i < count; ++i)
-                over[i] = std::abs ((double) x[i]);
-        }
+            GainLawLanes::magnitudes (block.getChannelPointer ((size_t) ch) + start, over, count);
         BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
 
-        for (int i = 0; i < count; ++i)
-            over[i] -= thresholdDb;
-        // The ratio boost's exponentials of the piece, into the gain lane until the gains replace them.
         if (ratioBoost)
-        {
-            for (int i = 0; i < count; ++i)
-                gain[i] = over[i] * (-1.4426950408889634 / 6.0);
-            BlockMath::exp2 (gain, gain, count);
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto o = over[i];
-            auto share = fixedShare;
-            if (ratioBoost && o > 0.0)
-            {
-                const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * ratioBoostAmount * (1.0 - gain[i]) + ratio);
-                share = 1.0 - 1.0 / r;
-            }
-            const auto y = (kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * kneeDb)
-                                                                            : std::max (0.0, o);
-            reduction[i] = share * y;
-            limited[i] = std::max (-rangeDb, reduction[i]);
-        }
+            computeBoostedReductions (count, law, over, reduction, limited, gain);
+        else
+            GainLawLanes::reductions (over, law, over, reduction, limited, count);
 
         BlockMath::decibelsToGain (reduction, gain, count);
-        for (int i = 0; i < count; ++i)
-            if (reduction[i] <= -100.0)
-                gain[i] = 0.0;
+        GainLawLanes::silenceDeepReductions (reduction, gain, count);
     }
 }
 
-// The detected levels into the over lanes. Each channel's detector depends on
-// its previous value, so two channels run side by side.
+// The ratio rises with the overshoot: its exponentials of the piece go into the
+// gain lane until the gains replace them.
+void CompressorOstrel::computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited,
+                                                 double* gain) const
+{
+    for (int i = 0; i < count; ++i)
+        over[i] -= thresholdDb;
+    for (int i = 0; i < count; ++i)
+        gain[i] = over[i] * (-1.4426950408889634 / 6.0);
+    BlockMath::exp2 (gain, gain, count);
+
+    GainLawLanes::boostedReductions (over, gain, law, ratio, (double) ratioBoostAmount, reduction, limited, count);
+}
+
+// The detected levels into the over lanes. The smoother runs on the mean
+// square, so the square roots leave the chain of dependent steps and go through
+// in a vector loop after it; two channels' chains run side by side.
 void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a)
 {
-    const auto follow = [a] (double& p, float x) { return p = std::sqrt (p * p * a + (double) x * x * (1.0 - a)); };
+    const auto b = 1.0 - a;
     int ch = 0;
     for (; ch + 2 <= channels; ch += 2)
     {
@@ -230,29 +220,36 @@ void CompressorOstrel::detectRms (const juce::dsp::AudioBlock<float>& block, siz
         const auto* x1 = block.getChannelPointer ((size_t) ch + 1) + start;
         auto* over0 = lane (Lane::over, ch);
         auto* over1 = lane (Lane::over, ch + 1);
-        auto p0 = rmsState[(size_t) ch];
-        auto p1 = rmsState[(size_t) ch + 1];
+        auto q0 = meanSquares[(size_t) ch];
+        auto q1 = meanSquares[(size_t) ch + 1];
         for (int i = 0; i < count; ++i)
         {
-            over0[i] = std::abs (follow (p0, x0[i]));
-            over1[i] = std::abs (follow (p1, x1[i]));
+            over0[i] = q0 = q0 * a + (double) x0[i] * x0[i] * b;
+            over1[i] = q1 = q1 * a + (double) x1[i] * x1[i] * b;
         }
-        rmsState[(size_t) ch] = p0;
-        rmsState[(size_t) ch + 1] = p1;
+        meanSquares[(size_t) ch] = q0;
+        meanSquares[(size_t) ch + 1] = q1;
     }
     for (; ch < channels; ++ch)
     {
         const auto* x = block.getChannelPointer ((size_t) ch) + start;
         auto* over = lane (Lane::over, ch);
+        auto q = meanSquares[(size_t) ch];
         for (int i = 0; i < count; ++i)
-            over[i] = std::abs (follow (rmsState[(size_t) ch], x[i]));
+            over[i] = q = q * a + (double) x[i] * x[i] * b;
+        meanSquares[(size_t) ch] = q;
     }
+    for (ch = 0; ch < channels; ++ch)
+        BlockMath::squareRoots (lane (Lane::over, ch), lane (Lane::over, ch), count);
 }
 
 // The timing and the two envelopes, one sample frame at a time: the attack and
 // release coefficients are shared, so channel 0's updates are seen by channel 1.
 void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficients& c)
 {
+    if (const auto follower = plainFollowerFor (channels))
+        return (this->*follower) (count, c);
+
     for (int i = 0; i < count; ++i)
     {
         bool held = false;
@@ -269,7 +266,7 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
 
             auto release = releaseCoeff;
             if (depthRelease && ! held)
-                release = depthReleaseCoefficient (ch, c);
+                release = depthReleaseCoefficient (dbEnvelope[(size_t) ch], c);
             if (! held && autoRelease && ! (over > 0.0 && overTiming))
                 release = (1.0 - autoReleaseMix) * release + autoReleaseMix * autoReleaseCoeff;
             releaseCoeff = release;
@@ -280,6 +277,135 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
             lane (Lane::linear, ch)[i] = followLinearEnvelope (ch, lane (Lane::gain, ch)[i], frozen ? 1.0 : c.altRelease);
         }
     }
+}
+
+// The same steps as followEnvelopes with the options that are off compiled
+// out and the state in locals; the attack is shape 0's one-pole step.
+template <bool adaptive, bool hold, bool over, bool depth, int channels>
+void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
+{
+    const double* overs[channels];
+    const double* limits[channels];
+    const double* gains[channels];
+    double* envelopes[channels];
+    double* linears[channels];
+    double e[channels], l[channels];
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        overs[ch] = lane (Lane::over, ch);
+        limits[ch] = lane (Lane::limited, ch);
+        gains[ch] = lane (Lane::gain, ch);
+        envelopes[ch] = lane (Lane::envelope, ch);
+        linears[ch] = lane (Lane::linear, ch);
+        e[ch] = dbEnvelope[(size_t) ch];
+        l[ch] = linearEnvelope[(size_t) ch];
+    }
+    auto attack = attackCoeff;
+    auto release = releaseCoeff;
+    auto counter = holdCounter;
+    bool releasedDb[channels] {}, releasedLinear[channels] {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        bool held = false;
+#pragma GCC unroll 2
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto o = overs[ch][i];
+            const auto limited = limits[ch][i];
+            if constexpr (! adaptive)
+                attack = c.attack;
+            else if (ch == 0)
+                attack = o > 0.0 ? std::max (c.adaptiveFast, attack + c.adaptiveSpeedUpStep)
+                                 : std::min (c.adaptiveSlow, attack + c.adaptiveSlowDownStep);
+            release = c.release;
+            if constexpr (hold)
+            {
+                if (o > 0.0)
+                {
+                    counter = 0.0;
+                    if (holdInstantAttack)
+                        attack = 0.0;
+                }
+                else
+                {
+                    if (ch == 0)
+                        counter += 1.0;
+                    if (holdInstantAttack)
+                        attack = c.attack;
+                }
+                if (counter < c.holdSamples)
+                {
+                    release = 1.0;
+                    held = true;
+                }
+            }
+            if constexpr (over)
+            {
+                attack = o > 0.0 ? c.overAttack : c.attack;
+                release = o > 0.0 ? c.overRelease : c.release;
+            }
+            if constexpr (depth)
+                if (! held)
+                    release = depthReleaseCoefficient (e[ch], c);
+
+            if (limited <= e[ch])
+            {
+                releasedDb[ch] = true;
+                e[ch] = limited * (1.0 - release) + e[ch] * release;
+            }
+            else
+            {
+                e[ch] = limited * (1.0 - attack) + e[ch] * attack;
+            }
+            envelopes[ch][i] = e[ch];
+
+            const auto frozen = held && ! over;
+            const auto linearRelease = frozen ? 1.0 : c.altRelease;
+            const auto g = gains[ch][i];
+            l[ch] = std::max (0.0, l[ch]);
+            if (g <= l[ch])
+            {
+                releasedLinear[ch] = true;
+                l[ch] = g * (1.0 - linearRelease) + l[ch] * linearRelease;
+            }
+            else
+            {
+                l[ch] = g * (1.0 - attack) + l[ch] * attack;
+            }
+            linears[ch][i] = l[ch];
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        dbEnvelope[(size_t) ch] = e[ch];
+        linearEnvelope[(size_t) ch] = l[ch];
+        // A release step ends a shape 1 ramp left from earlier blocks.
+        if (releasedDb[ch])
+            dbRamps[rampIndex (ch)].remaining = 0;
+        if (releasedLinear[ch])
+            linearRamps[rampIndex (ch)].remaining = 0;
+    }
+    attackCoeff = attack;
+    releaseCoeff = release;
+    holdCounter = counter;
+}
+
+template <size_t... index>
+const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::index_sequence<index...>)
+{
+    static constexpr PlainFollower table[] { &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0,
+                                                                                     (index & 8) != 0, (index & 16) != 0 ? 2 : 1>... };
+    return table;
+}
+
+CompressorOstrel::PlainFollower CompressorOstrel::plainFollowerFor (int channels) const
+{
+    if (transientAttack || autoRelease || attackShape != 0 || channels < 1 || channels > 2)
+        return nullptr;
+    const auto index = (adaptiveAttack ? 1 : 0) | (holdEnabled ? 2 : 0) | (overTiming ? 4 : 0) | (depthRelease ? 8 : 0) | (channels == 2 ? 16 : 0);
+    return plainFollowers (std::make_index_sequence<32>())[index];
 }
 
 void CompressorOstrel::computeDivisors (int count, int channels)
@@ -296,14 +422,10 @@ void CompressorOstrel::computeDivisors (int count, int channels)
             std::fill (linearDb, linearDb + count, 0.0);
 
         auto* negated = lane (Lane::over, ch);
-        for (int i = 0; i < count; ++i)
-            negated[i] = -(e[i] * (1.0 - mix) + mix * linearDb[i] - makeupDb);
+        GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
         auto* s = lane (Lane::gain, ch);
         BlockMath::decibelsToGain (negated, s, count);
-
-        auto* d = divisors[(size_t) ch].data();
-        for (int i = 0; i < count; ++i)
-            d[i] = (float) (1.0 / std::max (1.0e-10, -negated[i] >= 100.0 ? 0.0 : s[i]));
+        GainLawLanes::divisorsOfGains (negated, s, divisors[(size_t) ch].data(), count);
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
@@ -327,8 +449,10 @@ void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_
     {
         const auto* d = divisors[(size_t) ch].data();
         auto* samples = block.getChannelPointer ((size_t) ch) + start;
-        for (int i = 0; i < count; ++i)
-            samples[i] = apply ? samples[i] / d[i] : d[i];
+        if (apply)
+            ClipDivisors::divide (samples, d, count);
+        else
+            std::copy (d, d + count, samples);
 
         if (divisorsOut == nullptr || (size_t) ch >= divisorsOut->getNumChannels() || start >= divisorsOut->getNumSamples())
             continue;
@@ -409,9 +533,9 @@ void CompressorOstrel::updateAutoRelease (double reduction, const Coefficients& 
     autoReleaseCoeff = juce::jlimit (std::min (c.fastRelease, c.slowRelease), std::max (c.fastRelease, c.slowRelease), autoReleaseCoeff);
 }
 
-[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (int ch, const Coefficients& c) const
+[[gnu::always_inline]] inline double CompressorOstrel::depthReleaseCoefficient (double envelope, const Coefficients& c) const
 {
-    auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * dbEnvelope[(size_t) ch]);
+    auto q = std::max (depthReleaseFloor ? 0.01 : 1.0, depthReleaseScale * envelope);
     if (depthReleaseCurve > 0.0f && q >= 1.0)
         q = (q > 1.0 ? rootOf (q - 1.0, depthReleaseCurve + 1.0) : 0.0) + 1.0;
     if (depthReleaseFloor)
@@ -554,7 +678,7 @@ void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, in
 void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
 {
     numSamples = (int) block.getNumSamples();
-    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) rmsState.size() });
+    const auto channels = std::min ({ numChannels, (int) block.getNumChannels(), (int) meanSquares.size() });
     if (numSamples <= 0 || channels <= 0)
         return;
 

@@ -2,8 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/GainLawLanes.h"
 #include "dsp/SampleDelayLine.h"
 
+#include <utility>
 #include <vector>
 
 // Per-sample gain computer in decibels. Results are handed over as divisors:
@@ -101,22 +103,31 @@ private:
     void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c);
     void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
                               double rmsCoeff);
+    void computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited, double* gain) const;
     void detectRms (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double a);
     void followEnvelopes (int count, int channels, const Coefficients& c);
+    // followEnvelopes for one or two channels without the transient attack, the
+    // auto release and the attack shapes, its other options fixed at compile time.
+    template <bool adaptive, bool hold, bool over, bool depth, int channels>
+    void followPlainEnvelopes (int count, const Coefficients& c);
+    using PlainFollower = void (CompressorOstrel::*) (int, const Coefficients&);
+    template <size_t... index>
+    static const PlainFollower* plainFollowers (std::index_sequence<index...>);
+    PlainFollower plainFollowerFor (int channels) const;
     void computeDivisors (int count, int channels);
     void writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,
                         juce::dsp::AudioBlock<float>* divisorsOut);
     void updateTiming (int ch, double over, const Coefficients& c, bool& held);
     void applyTransientAttack (int ch, double reduction, const Coefficients& c);
     void updateAutoRelease (double reduction, const Coefficients& c);
-    double depthReleaseCoefficient (int ch, const Coefficients& c) const;
+    double depthReleaseCoefficient (double envelope, const Coefficients& c) const;
     double followDbEnvelope (int ch, double reduction);
     // Follows the reduction given as a gain; returns the envelope.
     double followLinearEnvelope (int ch, double gain, double releaseCoeff);
     double attackToward (double current, double target, double shape3Scale, Ramp& ramp) const;
     void processVer2Piece (juce::dsp::AudioBlock<float>& block, int pieceLength, int channels, juce::dsp::AudioBlock<float>* divisorsOut);
 
-    std::vector<double> rmsState, dbEnvelope, linearEnvelope;
+    std::vector<double> meanSquares, dbEnvelope, linearEnvelope;
     // Per lane and channel, pieceLength values of the piece in progress.
     std::vector<double> scratch;
     std::vector<std::vector<float>> divisors;

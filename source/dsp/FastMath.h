@@ -64,7 +64,7 @@ inline double log2 (double x)
     const auto r2 = r * r;
     const auto r4 = r2 * r2;
     const auto low = r * (1.0 - 0.5 * r) + r2 * r * (1.0 / 3.0 - 0.25 * r);
-    const auto high = r * ((1.0 / 5.0 - r / 6.0) + r2 * (1.0 / 7.0));
+    const auto high = r * ((1.0 / 5.0 - r * (1.0 / 6.0)) + r2 * (1.0 / 7.0));
     const auto logOfRatio = low + r4 * high;
     return ((double) exponent + tables.log2OfCentres[index]) + logOfRatio * 1.4426950408889634;
 }

@@ -144,6 +144,80 @@ __attribute__ ((target ("avx2"))) void computeAvx2 (const float* taps, int lengt
     for (; i < count; ++i)
         out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
 }
+// computeGroupsAvx2 with fused multiply-adds: one step per tap and output, so
+// the loads of the window bound it, and three groups share each broadcast tap.
+template <int Lanes, int Groups>
+__attribute__ ((target ("avx2,fma"))) void computeFusedGroups (const float* taps, int length, const float* window, float* out, int stride)
+{
+    __m256 sums[(size_t) Groups][(size_t) Lanes];
+#pragma GCC unroll 16
+    for (int g = 0; g < Groups; ++g)
+#pragma GCC unroll 8
+        for (int k = 0; k < Lanes; ++k)
+            sums[g][k] = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + Lanes <= length; j += Lanes)
+#pragma GCC unroll 8
+        for (int k = 0; k < Lanes; ++k)
+        {
+            const auto tap = _mm256_broadcast_ss (taps + j + k);
+#pragma GCC unroll 3
+            for (int g = 0; g < Groups; ++g)
+                sums[g][k] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j + k), sums[g][k]);
+        }
+    for (; j < length; ++j)
+    {
+        const auto tap = _mm256_broadcast_ss (taps + j);
+#pragma GCC unroll 3
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j), sums[g][0]);
+    }
+
+    alignas (32) float results[(size_t) (8 * Groups)];
+#pragma GCC unroll 3
+    for (int g = 0; g < Groups; ++g)
+        _mm256_store_ps (results + 8 * g, pairwiseSumOfEight<Lanes> (sums[g]));
+    for (int k = 0; k < 8 * Groups; ++k)
+        out[k * stride] = results[k];
+}
+
+// One output with the vector lanes' fused steps in the same order.
+template <int Lanes>
+__attribute__ ((target ("avx2,fma"))) float fusedDotProduct (const float* taps, int length, const float* window)
+{
+    float sums[(size_t) Lanes] {};
+    int j = 0;
+    for (; j + Lanes <= length; j += Lanes)
+        for (int k = 0; k < Lanes; ++k)
+            sums[k] = __builtin_fmaf (taps[j + k], window[j + k], sums[k]);
+    for (; j < length; ++j)
+        sums[0] = __builtin_fmaf (taps[j], window[j], sums[0]);
+    return pairwiseSum<Lanes> (sums);
+}
+
+template <int Lanes>
+__attribute__ ((target ("avx2,fma"))) void computeFusedAvx2 (const float* taps, int length, const float* signal, int count, float* out, int stride)
+{
+    constexpr int groups = Lanes == 4 ? 3 : 1;
+    int i = 0;
+    for (; i + 8 * groups <= count; i += 8 * groups)
+        computeFusedGroups<Lanes, groups> (taps, length, signal + i, out + i * stride, stride);
+    for (; i + 8 <= count; i += 8)
+        computeFusedGroups<Lanes, 1> (taps, length, signal + i, out + i * stride, stride);
+    for (; i < count; ++i)
+        out[i * stride] = fusedDotProduct<Lanes> (taps, length, signal + i);
+}
+
+bool detectFusedMultiplyAdd()
+{
+    __builtin_cpu_init();
+    return BlockMath::usesVectorUnit() && __builtin_cpu_supports ("fma") != 0;
+}
+#else
+bool detectFusedMultiplyAdd()
+{
+    return false;
+}
 #endif
 } // namespace
 
@@ -162,6 +236,22 @@ void compute (const float* taps, int length, const float* signal, int count, flo
 #if BRISOLT_FIR_AVX2
     if (BlockMath::usesVectorUnit())
         return computeAvx2<Lanes> (taps, length, signal, count, out, stride);
+#endif
+    computeScalar<Lanes> (taps, length, signal, count, out, stride);
+}
+
+bool fusesMultiplyAdd()
+{
+    static const bool fuses = detectFusedMultiplyAdd();
+    return fuses;
+}
+
+template <int Lanes>
+void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride)
+{
+#if BRISOLT_FIR_AVX2
+    if (fusesMultiplyAdd())
+        return computeFusedAvx2<Lanes> (taps, length, signal, count, out, stride);
 #endif
     computeScalar<Lanes> (taps, length, signal, count, out, stride);
 }
@@ -185,4 +275,5 @@ template void compute<4> (const float*, int, const float*, int, float*, int);
 template void compute<8> (const float*, int, const float*, int, float*, int);
 template void computeScalar<4> (const float*, int, const float*, int, float*, int);
 template void computeScalar<8> (const float*, int, const float*, int, float*, int);
+template void computeFused<4> (const float*, int, const float*, int, float*, int);
 } // namespace FirDotProducts

@@ -15,6 +15,16 @@ void compute (const float* taps, int length, const float* signal, int count, flo
 template <int Lanes>
 void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
 
+// The same sums with every product added by a fused multiply-add where the
+// processor has one (AVX2 and FMA, eight outputs at once, the outputs past the
+// last group with the same fused steps one at a time, so an output never
+// depends on where the block starts); elsewhere computeScalar's sums. Either is
+// within (length / Lanes + Lanes) x 2^-24 of the sum of |taps[j] x signal[i + j]|
+// of the exact dot product, plus one denormal step per product.
+template <int Lanes>
+void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride);
+bool fusesMultiplyAdd();
+
 // A symmetric filter's form: out[i x stride] := the sum, in one running sum from
 // k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].
 // Eight outputs at once on AVX2, bit for bit the one-at-a-time sums.

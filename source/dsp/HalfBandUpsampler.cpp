@@ -81,7 +81,7 @@ void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input,
         h[(size_t) (kept + i)] = 2.0f * input[i];
 
     auto* out = stage.output.getWritePointer (channel);
-    FirDotProducts::compute<8> (stage.taps.data(), length, h.data(), numSamples, out, 2);
+    FirDotProducts::computeFused<4> (stage.taps.data(), length, h.data(), numSamples, out, 2);
     for (int i = 0; i < numSamples; ++i)
         out[2 * i + 1] = stage.centreIndex >= 0 ? h[(size_t) (i + stage.centreIndex)] * stage.centreTap : 0.0f;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -266,40 +267,41 @@ void LimitingOstrel::runPadDelay (juce::dsp::AudioBlock<float>& block)
 
 // The compressor-and-clip divisors replace the gain computer's in gainBuffer,
 // the clip-only divisors replace the delayed copy in clipBuffer; then the
-// overshoots feed the drive sums frame by frame.
+// overshoots feed the drive sums.
 void LimitingOstrel::computeClipDivisors (int numSamples, int channels)
 {
     for (int ch = 0; ch < channels; ++ch)
         ClipDivisors::compute (clipBuffer.getReadPointer (ch), gainBuffer.getWritePointer (ch), overshootBuffer.getWritePointer (2 * ch),
                                clipBuffer.getWritePointer (ch), overshootBuffer.getWritePointer (2 * ch + 1), numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            accumulateDrive (0, ch, channels, overshootBuffer.getSample (2 * ch, i));
-        for (int ch = 0; ch < channels; ++ch)
-            accumulateDrive (1, ch, channels, overshootBuffer.getSample (2 * ch + 1, i));
-    }
+    accumulateDrive (numSamples, channels);
 }
 
-// The louder channel's overshoot of the frame feeds the sum once, on the
-// frame's last channel, so a single channel feeds it too.
-void LimitingOstrel::accumulateDrive (int sumIndex, int ch, int channels, float channelOvershoot)
+// Each sum takes the louder channel's overshoot of every frame: an overshoot
+// adds to it (at most 0.1), a frame without one lets it decay. The sums are
+// apart, each a chain of its own, and a select instead of a branch keeps noise
+// from stalling it.
+void LimitingOstrel::accumulateDrive (int numSamples, int channels)
 {
-    auto o = channelOvershoot;
-    if (ch == 0)
-        overshoot = o;
-    else
-        o = std::max (o, overshoot);
-
-    if (ch != channels - 1)
+    if (numSamples <= 0)
         return;
-
-    auto& sum = driveSums[sumIndex];
-    if (o > 0.0f && std::isfinite (o))
-        sum += std::min (0.1f, o);
-    else
-        sum *= overshootDecay / 100000.0f;
+    const auto decay = overshootDecay / 100000.0f;
+    for (int sumIndex = 0; sumIndex < 2; ++sumIndex)
+    {
+        const auto* first = overshootBuffer.getReadPointer (sumIndex);
+        const auto* second = channels == 2 ? overshootBuffer.getReadPointer (2 + sumIndex) : first;
+        auto sum = driveSums[sumIndex];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto o = std::max (second[i], first[i]);
+            const auto grown = sum + std::min (0.1f, o);
+            const auto decayed = sum * decay;
+            sum = (o > 0.0f && std::abs (o) < std::numeric_limits<float>::infinity()) ? grown : decayed;
+        }
+        driveSums[sumIndex] = sum;
+    }
+    // The last frame's first channel, as the frame-by-frame form left it.
+    overshoot = overshootBuffer.getSample (1, numSamples - 1);
 }
 
 float LimitingOstrel::linkedDivisor (float own, float louder, int channels) const

@@ -80,7 +80,7 @@ private:
     void fadeFirstStage (juce::dsp::AudioBlock<float>& block, float target, FirstStageRun& run);
     void runPadDelay (juce::dsp::AudioBlock<float>& block);
     void computeClipDivisors (int numSamples, int channels);
-    void accumulateDrive (int sumIndex, int ch, int channels, float channelOvershoot);
+    void accumulateDrive (int numSamples, int channels);
     void applyFinalDivisors (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
     void updateDrive (int numSamples);
     void addFirstStageToReadout (const FirstStageRun& run, int numSamples, int channels, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/BlockMath.h"
 #include "dsp/FirDotProducts.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+  #define BRISOLT_TRUE_PEAK_AVX2 1
+#endif
 
 namespace
 {
@@ -99,14 +105,11 @@ void TruePeakDetector::interpolate (const float* input, int numSamples, int chan
     constexpr int kept = tapsPerPhase - 1;
     std::copy (input, input + numSamples, h.begin() + kept);
     for (int p = 0; p < factor; ++p)
-        FirDotProducts::compute<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
+        FirDotProducts::computeFused<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 
-// In place, one oversampled sample late: each output is the magnitude of the
-// previous sample, raised to the vertex of the parabola through it and its
-// neighbours when it is a turning point.
-void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry)
+void TruePeakDetector::estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& carry)
 {
     auto before = carry[0];
     auto centre = carry[1];
@@ -126,4 +129,63 @@ void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array
         centre = after;
     }
     carry = { before, centre };
+}
+
+#if BRISOLT_TRUE_PEAK_AVX2
+namespace
+{
+// The eight inputs before each of the block's: the previous block's last ones shifted in.
+__attribute__ ((target ("avx2"))) __m256 shiftedIn (__m256 previous, __m256 current, __m256i order, int previousLanes)
+{
+    const auto fromCurrent = _mm256_permutevar8x32_ps (current, order);
+    const auto fromPrevious = _mm256_permutevar8x32_ps (previous, order);
+    return previousLanes == 1 ? _mm256_blend_ps (fromCurrent, fromPrevious, 0x01) : _mm256_blend_ps (fromCurrent, fromPrevious, 0x03);
+}
+
+__attribute__ ((target ("avx2"))) void estimatePeaksAvx2 (float* samples, int numSamples, std::array<float, 2>& carry)
+{
+    const auto sign = _mm256_set1_ps (-0.0f);
+    const auto byOne = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
+    const auto byTwo = _mm256_setr_epi32 (6, 7, 0, 1, 2, 3, 4, 5);
+    auto previous = _mm256_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, carry[0], carry[1]);
+    int m = 0;
+    for (; m + 8 <= numSamples; m += 8)
+    {
+        const auto after = _mm256_loadu_ps (samples + m);
+        const auto centre = shiftedIn (previous, after, byOne, 1);
+        const auto before = shiftedIn (previous, after, byTwo, 2);
+        auto peak = _mm256_andnot_ps (sign, centre);
+        const auto curvature = _mm256_add_ps (_mm256_sub_ps (before, _mm256_mul_ps (_mm256_set1_ps (2.0f), centre)), after);
+        const auto above = _mm256_and_ps (_mm256_cmp_ps (centre, before, _CMP_GT_OQ), _mm256_cmp_ps (centre, after, _CMP_GT_OQ));
+        const auto below = _mm256_and_ps (_mm256_cmp_ps (centre, before, _CMP_LT_OQ), _mm256_cmp_ps (centre, after, _CMP_LT_OQ));
+        const auto vertex = _mm256_and_ps (_mm256_or_ps (above, below), _mm256_cmp_ps (curvature, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+        if (_mm256_movemask_ps (vertex) != 0)
+        {
+            const auto difference = _mm256_sub_ps (before, after);
+            const auto offset = _mm256_div_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), difference), curvature);
+            const auto top = _mm256_andnot_ps (sign, _mm256_sub_ps (centre, _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.25f), difference), offset)));
+            // (top > peak) ? top : peak is std::max (peak, top).
+            peak = _mm256_blendv_ps (peak, _mm256_max_ps (top, peak), vertex);
+        }
+        _mm256_storeu_ps (samples + m, peak);
+        previous = after;
+    }
+    if (m > 0)
+    {
+        alignas (32) float last[8];
+        _mm256_store_ps (last, previous);
+        carry = { last[6], last[7] };
+    }
+    TruePeakDetector::estimatePeaksScalar (samples + m, numSamples - m, carry);
+}
+} // namespace
+#endif
+
+void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry)
+{
+#if BRISOLT_TRUE_PEAK_AVX2
+    if (BlockMath::usesVectorUnit())
+        return estimatePeaksAvx2 (samples, numSamples, carry);
+#endif
+    estimatePeaksScalar (samples, numSamples, carry);
 }

@@ -28,9 +28,15 @@ public:
     // the view stays valid until the next call.
     juce::dsp::AudioBlock<float> process (const juce::dsp::AudioBlock<float>& input);
 
+    // In place, one sample late: each output is the magnitude of the previous
+    // sample, raised to the vertex of the parabola through it and its neighbours
+    // when it is a turning point; carry holds the last two inputs. Eight at once
+    // on AVX2 with the same operations, so bit for bit the one-at-a-time form.
+    static void estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry);
+    static void estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& carry);
+
 private:
     void interpolate (const float* input, int numSamples, int channel, float* output);
-    static void estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry);
 
     // phaseTaps[p][j] weighs the j-th oldest of the last tapsPerPhase inputs for phase p.
     std::array<std::array<float, tapsPerPhase>, factor> phaseTaps {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -73,6 +74,12 @@ TEST (BlockMath, PowersOfTwoAreFastMathsBitForBit)
 {
     expectBitForBit (BlockMath::exp2, [] (double x) { return FastMath::exp2 (x); });
     expectBitForBit (BlockMath::exp2Scalar, [] (double x) { return FastMath::exp2 (x); });
+}
+
+TEST (BlockMath, SquareRootsAreLibmsBitForBit)
+{
+    expectBitForBit (BlockMath::squareRoots, [] (double x) { return std::sqrt (x); });
+    expectBitForBit (BlockMath::squareRootsScalar, [] (double x) { return std::sqrt (x); });
 }
 
 TEST (BlockMath, WorksInPlace)

@@ -5,7 +5,9 @@
 
 #include "support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 
 namespace
@@ -524,4 +526,144 @@ TEST (Compressor, UpwardBoostMovesWithATenthOfItsTimes)
     const auto shrinkSamples = (int) (0.002 * rate);
     EXPECT_NEAR (-toDb (input.getSample (0, rate / 2 + shrinkSamples - 1)), 6.0 * std::exp (-1.0), 0.01);
     EXPECT_NEAR (input.getSample (0, rate - 1), 1.0f, 1.0e-4f);
+}
+
+namespace
+{
+// Bursts of noise and sines over silence, an impulse, denormals and a NaN: every
+// branch of the envelopes, over and under the threshold.
+juce::AudioBuffer<float> mixedSignal (int channels, int length)
+{
+    auto signal = noise (channels, length, 29, 1.5f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* x = signal.getWritePointer (ch);
+        for (int i = length / 4; i < length / 2; ++i)
+            x[i] = (float) (1.8 * std::sin (0.031 * (i + 7 * ch)));
+        for (int i = length / 2; i < 3 * length / 4; ++i)
+            x[i] = (i % 2 == 0 ? 1.0e-40f : 0.0f);
+        x[length / 2 + 100] = 4.0f;
+        for (int i = 3 * length / 4; i < length; ++i)
+            x[i] *= (i / 300) % 2 == 0 ? 0.1f : 1.0f;
+    }
+    signal.setSample (0, length / 3, std::numeric_limits<float>::quiet_NaN());
+    return signal;
+}
+
+bool sameDivisor (float a, float b)
+{
+    return a == b || (std::isnan (a) && std::isnan (b));
+}
+} // namespace
+
+struct EnvelopeOptionCase
+{
+    const char* name;
+    std::function<void (CompressorOstrel&)> configure;
+};
+
+void PrintTo (const EnvelopeOptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CompressorEnvelopeOptions : public ::testing::TestWithParam<EnvelopeOptionCase> {};
+
+// One and two channels take their own envelope loops; more take the general
+// one. A third channel copying the second changes none of the shared timing,
+// so the first two must come out of it bit for bit as without it.
+TEST_P (CompressorEnvelopeOptions, OneAndTwoChannelsMatchTheGeneralLoop)
+{
+    constexpr int length = 6000;
+    for (const auto channels : { 1, 2 })
+    {
+        CompressorOstrel own, general;
+        for (auto* c : { &own, &general })
+        {
+            makePlain (*c, c == &own ? channels : 3);
+            c->releaseTime = 0.02;
+            c->altReleaseTime = 0.01;
+            c->linearEnvelopeMix = 0.42f;
+            GetParam().configure (*c);
+            c->setContext (rate, c == &own ? channels : 3, 512);
+        }
+        const auto input = mixedSignal (channels, length);
+        juce::AudioBuffer<float> wider (3, length);
+        for (int ch = 0; ch < 3; ++ch)
+            wider.copyFrom (ch, 0, input, std::min (ch, channels - 1), 0, length);
+
+        const auto ownDivisors = divisorsOf (own, input, 300);
+        const auto generalDivisors = divisorsOf (general, wider, 300);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameDivisor (ownDivisors.getSample (ch, i), generalDivisors.getSample (ch, i)))
+                    << channels << " channels, channel " << ch << " sample " << i << ": " << ownDivisors.getSample (ch, i) << " vs "
+                    << generalDivisors.getSample (ch, i);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Options, CompressorEnvelopeOptions, ::testing::Values (
+    EnvelopeOptionCase { "plain", [] (CompressorOstrel&) {} },
+    EnvelopeOptionCase { "adaptive", [] (CompressorOstrel& c) { c.adaptiveAttack = true; } },
+    EnvelopeOptionCase { "hold", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdTime = 0.002f; } },
+    EnvelopeOptionCase { "hold instant", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdInstantAttack = true; c.holdTime = 0.001f; } },
+    EnvelopeOptionCase { "over timing", [] (CompressorOstrel& c) { c.overTiming = true; } },
+    EnvelopeOptionCase { "depth", [] (CompressorOstrel& c) { c.depthRelease = true; c.depthReleaseScale = 0.4f; } },
+    EnvelopeOptionCase { "depth curve floor cap", [] (CompressorOstrel& c)
+                         { c.depthRelease = true; c.depthReleaseScale = 30.0f; c.depthReleaseCurve = 1.0f; c.depthReleaseFloor = true;
+                           c.depthReleaseMin = 1.5f; c.depthReleaseCap = true; c.depthReleaseMax = 8.22f; } },
+    EnvelopeOptionCase { "everything", [] (CompressorOstrel& c)
+                         { c.adaptiveAttack = true; c.holdEnabled = true; c.holdInstantAttack = true; c.overTiming = true;
+                           c.depthRelease = true; c.ratioBoost = true; c.ratioBoostAmount = 0.5f; c.rmsDetection = true; c.kneeDb = 2.0; } },
+    EnvelopeOptionCase { "rms depth hold", [] (CompressorOstrel& c)
+                         { c.rmsDetection = true; c.rmsCutoffHz = 40.0; c.depthRelease = true; c.holdEnabled = true; c.linearEnvelopeMix = 0.0f; } }),
+    [] (const auto& info)
+    {
+        auto name = std::string (info.param.name);
+        std::replace (name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// With instant timing and no knee the divisor is the detected level through the
+// gain law, so the detector can be read back: it must follow the exact one-pole
+// RMS smoother (long double, sample by sample) within float rounding, across
+// blocks, at the chain's highest rate, on noise, a sine burst, an impulse and silence.
+TEST (Compressor, RmsDetectorFollowsTheExactSmootherAcrossBlocks)
+{
+    constexpr int fastRate = 32 * rate;
+    CompressorOstrel c;
+    c.attackTime = 0.0;
+    c.releaseTime = 0.0;
+    c.thresholdDb = -80.0;
+    c.ratio = 2.0;
+    c.kneeDb = 0.0;
+    c.adaptiveAttack = false;
+    c.rmsDetection = true;
+    c.rmsCutoffHz = 1000.0;
+    c.setContext (fastRate, 2, 512);
+
+    constexpr int length = 40000;
+    auto input = noise (2, length, 5, 0.9f);
+    for (int i = 10000; i < 20000; ++i)
+        input.setSample (1, i, (float) std::sin (0.002 * i));
+    for (int i = 20000; i < 30000; ++i)
+        input.setSample (0, i, i == 20100 ? 1.0f : 0.0f);
+    const auto divisors = divisorsOf (c, input, 333);
+
+    const auto w = std::tan (1000.0 * juce::MathConstants<double>::twoPi / fastRate);
+    const auto a = (long double) ((1.0 - w) / (1.0 + w));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        long double meanSquare = 0.0L;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = (long double) input.getSample (ch, i);
+            meanSquare = meanSquare * a + x * x * (1.0L - a);
+            const auto levelDb = std::max (-100.0L, 10.0L * std::log10 (meanSquare));
+            const auto expectedDb = 0.5L * std::max (0.0L, levelDb + 80.0L);
+            // The float divisor's rounding is 5e-7 dB.
+            ASSERT_NEAR (toDb (divisors.getSample (ch, i)), (double) expectedDb, 1.0e-5)
+                << "channel " << ch << " sample " << i;
+        }
+    }
 }

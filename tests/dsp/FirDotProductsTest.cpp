@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -55,4 +57,45 @@ TEST (FirDotProducts, SumsTheWindowOfEachOutput)
             expected += taps[(size_t) j] * signal[(size_t) (i + j)];
         EXPECT_FLOAT_EQ (out[(size_t) i], expected);
     }
+}
+
+// The fused sums against the exact dot product in double, for noise, sines,
+// impulses, silence and denormals, at the true-peak filter's length and around
+// the group sizes; every output the same wherever the run of outputs starts.
+TEST (FirDotProducts, FusedSumsStayWithinTheirBoundOfTheExactSum)
+{
+    std::mt19937 random (253);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    constexpr int count = 100;
+    for (const int length : { 1, 4, 5, 64, 253 })
+        for (int signalKind = 0; signalKind < 5; ++signalKind)
+        {
+            std::vector<float> taps ((size_t) length), signal ((size_t) (length + count));
+            for (auto& t : taps)
+                t = value (random) * 0.3f;
+            for (size_t n = 0; n < signal.size(); ++n)
+                signal[n] = signalKind == 0 ? value (random)
+                          : signalKind == 1 ? (float) std::sin (0.37 * (double) n)
+                          : signalKind == 2 ? (n % 97 == 3 ? 1.0f : 0.0f)
+                          : signalKind == 3 ? 0.0f
+                                            : 1.0e-39f * value (random);
+
+            std::vector<float> out ((size_t) count), late ((size_t) count);
+            FirDotProducts::computeFused<4> (taps.data(), length, signal.data(), count, out.data(), 1);
+            FirDotProducts::computeFused<4> (taps.data(), length, signal.data() + 13, count - 13, late.data(), 1);
+            const auto bound = (length / 4 + 4) * std::ldexp (1.0, -24);
+            for (int i = 0; i < count; ++i)
+            {
+                double exact = 0.0, magnitude = 0.0;
+                for (int j = 0; j < length; ++j)
+                {
+                    exact += (double) taps[(size_t) j] * signal[(size_t) (i + j)];
+                    magnitude += std::abs ((double) taps[(size_t) j] * signal[(size_t) (i + j)]);
+                }
+                ASSERT_LE (std::abs (out[(size_t) i] - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
+                    << length << " taps, signal " << signalKind << ", output " << i;
+                if (i >= 13)
+                    ASSERT_EQ (late[(size_t) (i - 13)], out[(size_t) i]) << length << " taps, output " << i;
+            }
+        }
 }

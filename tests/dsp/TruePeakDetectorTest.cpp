@@ -5,7 +5,9 @@
 
 #include "support/TestSignals.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -132,4 +134,34 @@ TEST (TruePeakDetector, ProcessAllocatesNothingAndUnpreparedGivesNothing)
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ (detector.process (block).getNumSamples(), 2048u);
     EXPECT_EQ (counter.count(), 0);
+}
+
+// The eight-at-once estimates against the one-at-a-time ones on noise, a sine,
+// impulses, silence, denormals, infinities and NaN, in runs of every length up
+// to 20 so that the carry between runs and the remainders are both exercised.
+TEST (TruePeakDetector, PeakEstimatesMatchTheSingleSampleForm)
+{
+    auto values = noise (1, 4000, 11, 1.0f);
+    auto* x = values.getWritePointer (0);
+    for (int i = 1000; i < 2000; ++i)
+        x[i] = (float) std::sin (0.7 * i);
+    for (int i = 2000; i < 2500; ++i)
+        x[i] = i % 37 == 0 ? 1.0f : 0.0f;
+    for (int i = 2500; i < 3000; ++i)
+        x[i] = (i % 3 == 0 ? 1.0e-40f : -2.0e-41f) * (float) (i % 5);
+    x[3100] = std::numeric_limits<float>::infinity();
+    x[3200] = -std::numeric_limits<float>::infinity();
+    x[3300] = std::numeric_limits<float>::quiet_NaN();
+
+    std::vector<float> fast (x, x + 4000), single (x, x + 4000);
+    std::array<float, 2> fastCarry { 0.0f, 0.0f }, singleCarry { 0.0f, 0.0f };
+    for (int start = 0, length = 1; start < 4000; start += length, length = length % 20 + 1)
+    {
+        const auto n = std::min (length, 4000 - start);
+        TruePeakDetector::estimatePeaks (fast.data() + start, n, fastCarry);
+        TruePeakDetector::estimatePeaksScalar (single.data() + start, n, singleCarry);
+        for (int i = start; i < start + n; ++i)
+            ASSERT_TRUE (fast[(size_t) i] == single[(size_t) i] || (std::isnan (fast[(size_t) i]) && std::isnan (single[(size_t) i])))
+                << "sample " << i << ": " << fast[(size_t) i] << " vs " << single[(size_t) i];
+    }
 }

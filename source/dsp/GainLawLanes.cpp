@@ -1,0 +1,254 @@
+#include "GainLawLanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/BlockMath.h"
+
+#include <juce_core/juce_core.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+  #define BRISOLT_GAIN_LAW_AVX2 1
+#endif
+
+namespace
+{
+double kneed (double o, const GainLawLanes::Law& law)
+{
+    const auto kneeHalf = law.kneeDb / 2.0;
+    return (law.kneeDb > 0.0 && o > -kneeHalf && o < kneeHalf) ? (o + kneeHalf) * (o + kneeHalf) / (2.0 * law.kneeDb) : std::max (0.0, o);
+}
+
+double reductionOf (double o, const GainLawLanes::Law& law)
+{
+    return law.share * kneed (o, law);
+}
+
+#if BRISOLT_GAIN_LAW_AVX2
+// The instruction's (a > b) ? a : b is std::max (b, a) for every input, NaN included.
+__attribute__ ((target ("avx2"))) inline __m256d maxOf (__m256d a, __m256d b)
+{
+    return _mm256_max_pd (a, b);
+}
+
+__attribute__ ((target ("avx2"))) void magnitudesAvx2 (const float* x, double* out, int n)
+{
+    const auto sign = _mm256_set1_pd (-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (out + i, _mm256_andnot_pd (sign, _mm256_cvtps_pd (_mm_loadu_ps (x + i))));
+    GainLawLanes::magnitudesScalar (x + i, out + i, n - i);
+}
+
+struct KneeLanes
+{
+    __m256d half, minusHalf, twice;
+    bool on;
+};
+
+__attribute__ ((target ("avx2"))) KneeLanes kneeLanesOf (const GainLawLanes::Law& law)
+{
+    return { _mm256_set1_pd (law.kneeDb / 2.0), _mm256_set1_pd (-(law.kneeDb / 2.0)), _mm256_set1_pd (2.0 * law.kneeDb), law.kneeDb > 0.0 };
+}
+
+__attribute__ ((target ("avx2"))) inline __m256d kneed (__m256d o, const KneeLanes& knee)
+{
+    auto y = maxOf (o, _mm256_setzero_pd());
+    if (knee.on)
+    {
+        const auto inside = _mm256_and_pd (_mm256_cmp_pd (o, knee.minusHalf, _CMP_GT_OQ), _mm256_cmp_pd (o, knee.half, _CMP_LT_OQ));
+        const auto shifted = _mm256_add_pd (o, knee.half);
+        y = _mm256_blendv_pd (y, _mm256_div_pd (_mm256_mul_pd (shifted, shifted), knee.twice), inside);
+    }
+    return y;
+}
+
+__attribute__ ((target ("avx2"))) void boostedReductionsAvx2 (const double* over, const double* boost, const GainLawLanes::Law& law, double ratio,
+                                                              double amount, double* reduction, double* limited, int n)
+{
+    const auto knee = kneeLanesOf (law);
+    const auto fixedShare = _mm256_set1_pd (law.share);
+    const auto floor = _mm256_set1_pd (-law.rangeDb);
+    const auto lowest = _mm256_set1_pd (ratio);
+    const auto highest = _mm256_set1_pd (std::max (ratio, 1000.0));
+    const auto span = _mm256_set1_pd ((1000.0 - ratio) * amount);
+    const auto one = _mm256_set1_pd (1.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto o = _mm256_loadu_pd (over + i);
+        const auto raised = _mm256_add_pd (_mm256_mul_pd (span, _mm256_sub_pd (one, _mm256_loadu_pd (boost + i))), lowest);
+        // jlimit: below the lowest the lowest, else above the highest the highest.
+        auto r = _mm256_blendv_pd (raised, highest, _mm256_cmp_pd (highest, raised, _CMP_LT_OQ));
+        r = _mm256_blendv_pd (r, lowest, _mm256_cmp_pd (raised, lowest, _CMP_LT_OQ));
+        const auto boosted = _mm256_sub_pd (one, _mm256_div_pd (one, r));
+        const auto share = _mm256_blendv_pd (fixedShare, boosted, _mm256_cmp_pd (o, _mm256_setzero_pd(), _CMP_GT_OQ));
+        const auto value = _mm256_mul_pd (share, kneed (o, knee));
+        _mm256_storeu_pd (reduction + i, value);
+        _mm256_storeu_pd (limited + i, maxOf (value, floor));
+    }
+    GainLawLanes::boostedReductionsScalar (over + i, boost + i, law, ratio, amount, reduction + i, limited + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void reductionsAvx2 (const double* levelDb, const GainLawLanes::Law& law, double* over, double* reduction,
+                                                       double* limited, int n)
+{
+    const auto threshold = _mm256_set1_pd (law.thresholdDb);
+    const auto knee = kneeLanesOf (law);
+    const auto share = _mm256_set1_pd (law.share);
+    const auto floor = _mm256_set1_pd (-law.rangeDb);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto o = _mm256_sub_pd (_mm256_loadu_pd (levelDb + i), threshold);
+        const auto r = _mm256_mul_pd (share, kneed (o, knee));
+        _mm256_storeu_pd (over + i, o);
+        _mm256_storeu_pd (reduction + i, r);
+        _mm256_storeu_pd (limited + i, maxOf (r, floor));
+    }
+    GainLawLanes::reductionsScalar (levelDb + i, law, over + i, reduction + i, limited + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void silenceDeepReductionsAvx2 (const double* reduction, double* gain, int n)
+{
+    const auto deep = _mm256_set1_pd (-100.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto silent = _mm256_cmp_pd (_mm256_loadu_pd (reduction + i), deep, _CMP_LE_OQ);
+        _mm256_storeu_pd (gain + i, _mm256_andnot_pd (silent, _mm256_loadu_pd (gain + i)));
+    }
+    GainLawLanes::silenceDeepReductionsScalar (reduction + i, gain + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void negatedReductionsAvx2 (const double* envelope, const double* linearDb, double mix, double makeupDb,
+                                                              double* negated, int n)
+{
+    const auto dbShare = _mm256_set1_pd (1.0 - mix);
+    const auto linearShare = _mm256_set1_pd (mix);
+    const auto makeup = _mm256_set1_pd (makeupDb);
+    const auto sign = _mm256_set1_pd (-0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto sum = _mm256_add_pd (_mm256_mul_pd (_mm256_loadu_pd (envelope + i), dbShare),
+                                        _mm256_mul_pd (linearShare, _mm256_loadu_pd (linearDb + i)));
+        _mm256_storeu_pd (negated + i, _mm256_xor_pd (_mm256_sub_pd (sum, makeup), sign));
+    }
+    GainLawLanes::negatedReductionsScalar (envelope + i, linearDb + i, mix, makeupDb, negated + i, n - i);
+}
+
+__attribute__ ((target ("avx2"))) void divisorsOfGainsAvx2 (const double* negated, const double* gain, float* divisors, int n)
+{
+    const auto sign = _mm256_set1_pd (-0.0);
+    const auto deep = _mm256_set1_pd (100.0);
+    const auto smallest = _mm256_set1_pd (1.0e-10);
+    const auto one = _mm256_set1_pd (1.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto silent = _mm256_cmp_pd (_mm256_xor_pd (_mm256_loadu_pd (negated + i), sign), deep, _CMP_GE_OQ);
+        const auto g = _mm256_andnot_pd (silent, _mm256_loadu_pd (gain + i));
+        _mm_storeu_ps (divisors + i, _mm256_cvtpd_ps (_mm256_div_pd (one, maxOf (g, smallest))));
+    }
+    GainLawLanes::divisorsOfGainsScalar (negated + i, gain + i, divisors + i, n - i);
+}
+#endif
+} // namespace
+
+namespace GainLawLanes
+{
+void magnitudesScalar (const float* x, double* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::abs ((double) x[i]);
+}
+
+void reductionsScalar (const double* levelDb, const Law& law, double* over, double* reduction, double* limited, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto o = levelDb[i] - law.thresholdDb;
+        over[i] = o;
+        reduction[i] = reductionOf (o, law);
+        limited[i] = std::max (-law.rangeDb, reduction[i]);
+    }
+}
+
+void boostedReductionsScalar (const double* over, const double* boost, const Law& law, double ratio, double amount, double* reduction,
+                              double* limited, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto o = over[i];
+        auto share = law.share;
+        if (o > 0.0)
+        {
+            const auto r = juce::jlimit (ratio, std::max (ratio, 1000.0), (1000.0 - ratio) * amount * (1.0 - boost[i]) + ratio);
+            share = 1.0 - 1.0 / r;
+        }
+        reduction[i] = share * kneed (o, law);
+        limited[i] = std::max (-law.rangeDb, reduction[i]);
+    }
+}
+
+void silenceDeepReductionsScalar (const double* reduction, double* gain, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (reduction[i] <= -100.0)
+            gain[i] = 0.0;
+}
+
+void negatedReductionsScalar (const double* envelope, const double* linearDb, double mix, double makeupDb, double* negated, int n)
+{
+    for (int i = 0; i < n; ++i)
+        negated[i] = -(envelope[i] * (1.0 - mix) + mix * linearDb[i] - makeupDb);
+}
+
+void divisorsOfGainsScalar (const double* negated, const double* gain, float* divisors, int n)
+{
+    for (int i = 0; i < n; ++i)
+        divisors[i] = (float) (1.0 / std::max (1.0e-10, -negated[i] >= 100.0 ? 0.0 : gain[i]));
+}
+
+#if BRISOLT_GAIN_LAW_AVX2
+  #define BRISOLT_GAIN_LAW_DISPATCH(name, ...) \
+      if (BlockMath::usesVectorUnit())       \
+          return name##Avx2 (__VA_ARGS__);   \
+      name##Scalar (__VA_ARGS__)
+#else
+  #define BRISOLT_GAIN_LAW_DISPATCH(name, ...) name##Scalar (__VA_ARGS__)
+#endif
+
+void magnitudes (const float* x, double* out, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (magnitudes, x, out, n);
+}
+
+void reductions (const double* levelDb, const Law& law, double* over, double* reduction, double* limited, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (reductions, levelDb, law, over, reduction, limited, n);
+}
+
+void boostedReductions (const double* over, const double* boost, const Law& law, double ratio, double amount, double* reduction,
+                        double* limited, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (boostedReductions, over, boost, law, ratio, amount, reduction, limited, n);
+}
+
+void silenceDeepReductions (const double* reduction, double* gain, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (silenceDeepReductions, reduction, gain, n);
+}
+
+void negatedReductions (const double* envelope, const double* linearDb, double mix, double makeupDb, double* negated, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (negatedReductions, envelope, linearDb, mix, makeupDb, negated, n);
+}
+
+void divisorsOfGains (const double* negated, const double* gain, float* divisors, int n)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (divisorsOfGains, negated, gain, divisors, n);
+}
+} // namespace GainLawLanes

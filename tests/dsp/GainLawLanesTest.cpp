@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp/GainLawLanes.h"
+
+// The four-at-once steps give the one-at-a-time values bit for bit, for
+// levels and reductions across the range, zeros, denormals, infinities and NaN,
+// at every length up to 9 so the vector loops and their remainders both run.
+namespace
+{
+std::vector<double> mixedDecibels()
+{
+    std::mt19937_64 random (101);
+    std::uniform_real_distribution<double> near (-3.0, 3.0), wide (-200.0, 200.0);
+    std::vector<double> values;
+    for (int i = 0; i < 3000; ++i)
+    {
+        values.push_back (near (random));
+        values.push_back (wide (random));
+    }
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const double edges[] { 0.0, -0.0, 0.35, -0.35, 100.0, -100.0, -100.0000001, 1.0e-310, infinity, -infinity,
+                           std::numeric_limits<double>::quiet_NaN() };
+    values.insert (values.end(), std::begin (edges), std::end (edges));
+    return values;
+}
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+// Runs both forms over every run of each length and compares each output array.
+template <typename Output, typename Fast, typename Single>
+void expectBitForBit (int outputs, Fast fast, Single single)
+{
+    const auto values = mixedDecibels();
+    for (int length = 1; length <= 9; ++length)
+        for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
+        {
+            Output a[3][9] {}, b[3][9] {};
+            fast (values.data() + start, values.data() + start + 1, a, length);
+            single (values.data() + start, values.data() + start + 1, b, length);
+            for (int k = 0; k < outputs; ++k)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (sameBits (a[k][i], b[k][i])) << "output " << k << " at " << values[start + (size_t) i];
+        }
+}
+} // namespace
+
+TEST (GainLawLanes, MagnitudesMatchTheSingleValueForm)
+{
+    expectBitForBit<double> (1,
+        [] (const double* in, const double*, double (*out)[9], int n)
+        {
+            float x[9];
+            for (int i = 0; i < n; ++i)
+                x[i] = (float) in[i];
+            GainLawLanes::magnitudes (x, out[0], n);
+        },
+        [] (const double* in, const double*, double (*out)[9], int n)
+        {
+            float x[9];
+            for (int i = 0; i < n; ++i)
+                x[i] = (float) in[i];
+            GainLawLanes::magnitudesScalar (x, out[0], n);
+        });
+}
+
+TEST (GainLawLanes, ReductionsMatchTheSingleValueFormForEveryKnee)
+{
+    for (const auto law : { GainLawLanes::Law { 0.0, 0.0, 0.999, 1000.0 }, GainLawLanes::Law { -2.0, 0.7, 0.9, 1000.0 },
+                            GainLawLanes::Law { 1.5, 6.0, 0.5, 3.0 }, GainLawLanes::Law { 0.0, -1.0, 1.0, 32.0 } })
+        expectBitForBit<double> (3,
+            [law] (const double* in, const double*, double (*out)[9], int n) { GainLawLanes::reductions (in, law, out[0], out[1], out[2], n); },
+            [law] (const double* in, const double*, double (*out)[9], int n)
+            { GainLawLanes::reductionsScalar (in, law, out[0], out[1], out[2], n); });
+}
+
+TEST (GainLawLanes, BoostedReductionsMatchTheSingleValueForm)
+{
+    // The neighbouring value stands in for the boost's power: below, inside and above 0 .. 1, infinite and NaN.
+    const GainLawLanes::Law law { 0.0, 0.7, 0.9, 32.0 };
+    for (const auto ratio : { 10.0, 1000.0, 2000.0 })
+        for (const auto amount : { 0.0, 0.5, 1.0 })
+            expectBitForBit<double> (2,
+                [&] (const double* in, const double* other, double (*out)[9], int n)
+                { GainLawLanes::boostedReductions (in, other, law, ratio, amount, out[0], out[1], n); },
+                [&] (const double* in, const double* other, double (*out)[9], int n)
+                { GainLawLanes::boostedReductionsScalar (in, other, law, ratio, amount, out[0], out[1], n); });
+}
+
+TEST (GainLawLanes, DeepReductionsAndNegatedReductionsMatchTheSingleValueForm)
+{
+    expectBitForBit<double> (1,
+        [] (const double* in, const double* other, double (*out)[9], int n)
+        {
+            std::copy (other, other + n, out[0]);
+            GainLawLanes::silenceDeepReductions (in, out[0], n);
+        },
+        [] (const double* in, const double* other, double (*out)[9], int n)
+        {
+            std::copy (other, other + n, out[0]);
+            GainLawLanes::silenceDeepReductionsScalar (in, out[0], n);
+        });
+    for (const auto mix : { 0.0, 0.42, 1.0 })
+        expectBitForBit<double> (1,
+            [mix] (const double* in, const double* other, double (*out)[9], int n) { GainLawLanes::negatedReductions (in, other, mix, -0.1, out[0], n); },
+            [mix] (const double* in, const double* other, double (*out)[9], int n)
+            { GainLawLanes::negatedReductionsScalar (in, other, mix, -0.1, out[0], n); });
+}
+
+TEST (GainLawLanes, DivisorsMatchTheSingleValueForm)
+{
+    // The neighbouring value stands in for the gain: negative, zero, tiny, huge, infinite and NaN gains come by.
+    expectBitForBit<float> (1,
+        [] (const double* in, const double* other, float (*out)[9], int n) { GainLawLanes::divisorsOfGains (in, other, out[0], n); },
+        [] (const double* in, const double* other, float (*out)[9], int n) { GainLawLanes::divisorsOfGainsScalar (in, other, out[0], n); });
+}
+
+TEST (GainLawLanes, DivisorsAreReciprocalGainsFlooredAndSilencedByDeepReductions)
+{
+    const double negated[] { 0.0, -6.0, 99.0, -100.0, -150.0 };
+    const double gains[] { 2.0, 0.5, 0.0, 0.25, 0.125 };
+    float divisors[5];
+    GainLawLanes::divisorsOfGains (negated, gains, divisors, 5);
+    EXPECT_EQ (divisors[0], 0.5f);
+    EXPECT_EQ (divisors[1], 2.0f);
+    EXPECT_EQ (divisors[2], 1.0e10f);
+    EXPECT_EQ (divisors[3], 1.0e10f);
+    EXPECT_EQ (divisors[4], 1.0e10f);
+}
