@@ -67,6 +67,47 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2OfFour (__m2
     return _mm256_mul_pd (_mm256_mul_pd (power, p), scale);
 }
 
+// log2 x to within 1e-11 in absolute terms: the series of the table's ratio stops at its fourth power.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d closeLog2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto bits = _mm256_castpd_si256 (x);
+    const auto biased = _mm256_or_si256 (_mm256_srli_epi64 (bits, 52), _mm256_castpd_si256 (_mm256_set1_pd (4503599627370496.0)));
+    const auto exponent = _mm256_sub_pd (_mm256_sub_pd (_mm256_castsi256_pd (biased), _mm256_set1_pd (4503599627370496.0)),
+                                         _mm256_set1_pd (1023.0));
+    const auto index = _mm256_and_si256 (_mm256_srli_epi64 (bits, 46), _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
+    const auto m = _mm256_castsi256_pd (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
+                                                         _mm256_set1_epi64x (0x3ff0000000000000LL)));
+    const auto inverseCentre = _mm256_i64gather_pd (tables.inverseCentres, index, 8);
+    const auto log2OfCentre = _mm256_i64gather_pd (tables.log2OfCentres, index, 8);
+
+    const auto r = _mm256_sub_pd (_mm256_mul_pd (m, inverseCentre), _mm256_set1_pd (1.0));
+    auto series = _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r));
+    series = _mm256_sub_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (r, series));
+    series = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, series));
+    const auto logOfRatio = _mm256_mul_pd (r, series);
+    return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
+}
+
+// 2^x to within 1e-10 relative: the series of the remainder stops at its cube.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d closeExp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto shift = _mm256_set1_pd (6755399441055744.0);
+    const auto scaled = _mm256_mul_pd (x, _mm256_set1_pd ((double) FastMath::Detail::tableSize));
+    const auto shifted = _mm256_add_pd (scaled, shift);
+    const auto k = _mm256_sub_pd (shifted, shift);
+    const auto z = _mm256_mul_pd (_mm256_sub_pd (scaled, k), _mm256_set1_pd (0.6931471805599453 / FastMath::Detail::tableSize));
+    const auto whole = _mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (shift));
+    const auto index = _mm256_and_si256 (whole, _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
+    const auto scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (whole, index), 46),
+                                                              _mm256_set1_epi64x (1023LL << 52)));
+    auto p = _mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 6.0)));
+    p = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, p));
+    p = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, p));
+    const auto power = _mm256_i64gather_pd (tables.powersOfTwo, index, 8);
+    return _mm256_mul_pd (_mm256_mul_pd (power, p), scale);
+}
+
+template <bool close>
 __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* in, double* out, int n, double floorDb)
 {
     const auto& tables = FastMath::Detail::tables();
@@ -81,7 +122,8 @@ __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* 
         const auto positive = _mm256_cmp_pd (x, zero, _CMP_GT_OQ);
         const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x, largest, _CMP_LE_OQ));
         const auto safe = _mm256_blendv_pd (_mm256_set1_pd (1.0), x, inRange);
-        const auto dB = _mm256_mul_pd (_mm256_set1_pd (FastMath::decibelsPerOctave), log2OfFour (safe, tables));
+        const auto log2 = close ? closeLog2OfFour (safe, tables) : log2OfFour (safe, tables);
+        const auto dB = _mm256_mul_pd (_mm256_set1_pd (FastMath::decibelsPerOctave), log2);
         _mm256_storeu_pd (out + i, _mm256_blendv_pd (floor, _mm256_max_pd (dB, floor), positive));
         // Positive values outside the fast range (denormals, huge values) take libm's path.
         if (_mm256_movemask_pd (_mm256_andnot_pd (inRange, positive)) != 0)
@@ -93,7 +135,7 @@ __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* 
 }
 
 // 2^(in[i] x scale), as FastMath::exp2 (in[i] x scale) gives it.
-template <typename Single>
+template <bool close, typename Single>
 __attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double* out, int n, double scale, Single single)
 {
     const auto& tables = FastMath::Detail::tables();
@@ -105,7 +147,7 @@ __attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double*
         const auto x = _mm256_mul_pd (_mm256_loadu_pd (in + i), _mm256_set1_pd (scale));
         const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, lowest, _CMP_GT_OQ), _mm256_cmp_pd (x, highest, _CMP_LT_OQ));
         const auto safe = _mm256_blendv_pd (_mm256_setzero_pd(), x, inRange);
-        _mm256_storeu_pd (out + i, exp2OfFour (safe, tables));
+        _mm256_storeu_pd (out + i, close ? closeExp2OfFour (safe, tables) : exp2OfFour (safe, tables));
         if (_mm256_movemask_pd (inRange) != 0xf)
             for (int j = i; j < i + 4; ++j)
                 out[j] = single (in[j]);
@@ -114,15 +156,16 @@ __attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double*
         out[i] = single (in[i]);
 }
 
+template <bool close>
 __attribute__ ((target ("avx2"))) void decibelsToGainAvx2 (const double* in, double* out, int n)
 {
-    scaledExp2Avx2 (in, out, n, FastMath::octavesPerDecibel, [] (double dB) { return FastMath::decibelsToGain (dB); });
+    scaledExp2Avx2<close> (in, out, n, FastMath::octavesPerDecibel, [] (double dB) { return FastMath::decibelsToGain (dB); });
 }
 
 // Scaling by 1 is exact, so these are FastMath::exp2's values.
 __attribute__ ((target ("avx2"))) void exp2Avx2 (const double* in, double* out, int n)
 {
-    scaledExp2Avx2 (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
+    scaledExp2Avx2<false> (in, out, n, 1.0, [] (double x) { return FastMath::exp2 (x); });
 }
 
 __attribute__ ((target ("avx2"))) void squareRootsAvx2 (const double* in, double* out, int n)
@@ -202,7 +245,7 @@ void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb
 {
 #if BRISOLT_BLOCK_MATH_AVX2
     if (hasVectorUnit)
-        return gainToDecibelsFlooredAvx2 (in, out, n, floorDb);
+        return gainToDecibelsFlooredAvx2<false> (in, out, n, floorDb);
 #endif
     gainToDecibelsFlooredScalar (in, out, n, floorDb);
 }
@@ -211,7 +254,25 @@ void decibelsToGain (const double* in, double* out, int n)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
     if (hasVectorUnit)
-        return decibelsToGainAvx2 (in, out, n);
+        return decibelsToGainAvx2<false> (in, out, n);
+#endif
+    decibelsToGainScalar (in, out, n);
+}
+
+void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return gainToDecibelsFlooredAvx2<true> (in, out, n, floorDb);
+#endif
+    gainToDecibelsFlooredScalar (in, out, n, floorDb);
+}
+
+void decibelsToGainClose (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasVectorUnit)
+        return decibelsToGainAvx2<true> (in, out, n);
 #endif
     decibelsToGainScalar (in, out, n);
 }

@@ -17,6 +17,12 @@ void exp2 (const double* in, double* out, int n);
 // out[i] := sqrt (in[i]), correctly rounded as std::sqrt gives it (out may be in).
 void squareRoots (const double* in, double* out, int n);
 
+// The same with shorter series on the vector unit, for values no recurrence
+// feeds back: decibels within 1e-9 dB, gains within 1e-9 relative (floor,
+// zeros, denormals, inf and NaN as above).
+void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb);
+void decibelsToGainClose (const double* in, double* out, int n);
+
 // The same through FastMath one value at a time, whatever the processor.
 void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb);
 void decibelsToGainScalar (const double* in, double* out, int n);

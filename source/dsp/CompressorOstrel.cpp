@@ -181,14 +181,14 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
 
         if (! rmsDetection)
             GainLawLanes::magnitudes (block.getChannelPointer ((size_t) ch) + start, over, count);
-        BlockMath::gainToDecibelsFloored (over, over, count, levelFloorDb);
+        BlockMath::gainToDecibelsFlooredClose (over, over, count, levelFloorDb);
 
         if (ratioBoost)
             computeBoostedReductions (count, law, over, reduction, limited, gain);
         else
             GainLawLanes::reductions (over, law, over, reduction, limited, count);
 
-        BlockMath::decibelsToGain (reduction, gain, count);
+        BlockMath::decibelsToGainClose (reduction, gain, count);
         GainLawLanes::silenceDeepReductions (reduction, gain, count);
     }
 }
@@ -417,14 +417,14 @@ void CompressorOstrel::computeDivisors (int count, int channels)
         auto* linearDb = lane (Lane::linear, ch);
         // Without a share in the result the linear envelope only keeps its state: no logarithm.
         if (linearEnvelopeMix != 0.0f)
-            BlockMath::gainToDecibelsFloored (linearDb, linearDb, count, levelFloorDb);
+            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
         else
             std::fill (linearDb, linearDb + count, 0.0);
 
         auto* negated = lane (Lane::over, ch);
         GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
         auto* s = lane (Lane::gain, ch);
-        BlockMath::decibelsToGain (negated, s, count);
+        BlockMath::decibelsToGainClose (negated, s, count);
         GainLawLanes::divisorsOfGains (negated, s, divisors[(size_t) ch].data(), count);
     }
 

@@ -52,6 +52,33 @@ void expectBitForBit (ArrayForm arrayForm, Single single)
         }
 }
 
+// The close forms against libm: within `bound` of it, or the same special value.
+template <typename ArrayForm, typename Libm>
+void expectWithin (ArrayForm arrayForm, Libm libm, double relativeBound, double absoluteBound)
+{
+    const auto values = mixedValues();
+    for (int length = 1; length <= 9; ++length)
+        for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
+        {
+            double out[9];
+            arrayForm (values.data() + start, out, length);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = libm (values[start + (size_t) i]);
+                if (! std::isfinite (expected))
+                    ASSERT_TRUE (sameBits (out[i], expected)) << "at " << values[start + (size_t) i];
+                else
+                    ASSERT_LE (std::abs (out[i] - expected), relativeBound * std::abs (expected) + absoluteBound)
+                        << "at " << values[start + (size_t) i];
+            }
+        }
+}
+
+double libmFloored (double gain, double floorDb)
+{
+    return gain > 0.0 ? std::max (floorDb, 20.0 * std::log10 (gain)) : floorDb;
+}
+
 double floored (double gain)
 {
     return gain > 0.0 ? std::max (-100.0, FastMath::gainToDecibels (gain)) : -100.0;
@@ -80,6 +107,20 @@ TEST (BlockMath, SquareRootsAreLibmsBitForBit)
 {
     expectBitForBit (BlockMath::squareRoots, [] (double x) { return std::sqrt (x); });
     expectBitForBit (BlockMath::squareRootsScalar, [] (double x) { return std::sqrt (x); });
+}
+
+TEST (BlockMath, CloseDecibelsOfGainsAreWithinANanodecibelOfLibm)
+{
+    // A floor below the smallest denormal's level, so every level is checked, and a usual one.
+    for (const auto floorDb : { -7000.0, -100.0 })
+        expectWithin ([floorDb] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredClose (in, out, n, floorDb); },
+                      [floorDb] (double gain) { return libmFloored (gain, floorDb); }, 0.0, 1.0e-9);
+}
+
+TEST (BlockMath, CloseGainsOfDecibelsAreWithinANanopartOfLibm)
+{
+    // Results under the smallest normal are denormals, exact only to their last place.
+    expectWithin (BlockMath::decibelsToGainClose, [] (double dB) { return std::pow (10.0, dB / 20.0); }, 1.0e-9, 1.0e-307);
 }
 
 TEST (BlockMath, WorksInPlace)
