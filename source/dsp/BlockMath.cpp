@@ -124,11 +124,14 @@ __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* 
         const auto safe = _mm256_blendv_pd (_mm256_set1_pd (1.0), x, inRange);
         const auto log2 = close ? closeLog2OfFour (safe, tables) : log2OfFour (safe, tables);
         const auto dB = _mm256_mul_pd (_mm256_set1_pd (FastMath::decibelsPerOctave), log2);
+        // Positive values outside the fast range (denormals, huge values) take libm's path,
+        // from a copy of the inputs, as the output may be the input.
+        double original[4];
+        _mm256_storeu_pd (original, x);
         _mm256_storeu_pd (out + i, _mm256_blendv_pd (floor, _mm256_max_pd (dB, floor), positive));
-        // Positive values outside the fast range (denormals, huge values) take libm's path.
         if (_mm256_movemask_pd (_mm256_andnot_pd (inRange, positive)) != 0)
-            for (int j = i; j < i + 4; ++j)
-                out[j] = flooredDecibels (in[j], floorDb);
+            for (int j = 0; j < 4; ++j)
+                out[i + j] = flooredDecibels (original[j], floorDb);
     }
     for (; i < n; ++i)
         out[i] = flooredDecibels (in[i], floorDb);
@@ -144,13 +147,16 @@ __attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double*
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const auto x = _mm256_mul_pd (_mm256_loadu_pd (in + i), _mm256_set1_pd (scale));
+        // The inputs are copied first, as the output may be the input.
+        double original[4];
+        _mm256_storeu_pd (original, _mm256_loadu_pd (in + i));
+        const auto x = _mm256_mul_pd (_mm256_loadu_pd (original), _mm256_set1_pd (scale));
         const auto inRange = _mm256_and_pd (_mm256_cmp_pd (x, lowest, _CMP_GT_OQ), _mm256_cmp_pd (x, highest, _CMP_LT_OQ));
         const auto safe = _mm256_blendv_pd (_mm256_setzero_pd(), x, inRange);
         _mm256_storeu_pd (out + i, close ? closeExp2OfFour (safe, tables) : exp2OfFour (safe, tables));
         if (_mm256_movemask_pd (inRange) != 0xf)
-            for (int j = i; j < i + 4; ++j)
-                out[j] = single (in[j]);
+            for (int j = 0; j < 4; ++j)
+                out[i + j] = single (original[j]);
     }
     for (; i < n; ++i)
         out[i] = single (in[i]);

@@ -132,3 +132,31 @@ TEST (BlockMath, WorksInPlace)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR (values[i], std::max (expected[i], 1.0e-5), 1.0e-12 * std::max (1.0, expected[i]));
 }
+
+// Values outside the fast range are recomputed one at a time; in place, they
+// must come from the inputs, not from the vector results already stored over them.
+TEST (BlockMath, InPlaceGivesTheValuesOfSeparateArraysOutsideTheFastRangeToo)
+{
+    using Form = void (*) (const double*, double*, int);
+    const std::pair<const char*, Form> forms[] {
+        { "exp2", BlockMath::exp2 },
+        { "decibelsToGain", BlockMath::decibelsToGain },
+        { "decibelsToGainClose", BlockMath::decibelsToGainClose },
+        { "gainToDecibelsFloored", [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFloored (in, out, n, -7000.0); } },
+        { "gainToDecibelsFlooredClose",
+          [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredClose (in, out, n, -7000.0); } },
+    };
+    auto values = mixedValues();
+    for (const double outside : { -1100.0, -5000.0, -2.16e6, 1100.0, 1.0e-310, 1.0e300 })
+        values.insert (values.end(), 8, outside);
+
+    for (const auto& [name, form] : forms)
+    {
+        std::vector<double> separate (values.size());
+        form (values.data(), separate.data(), (int) values.size());
+        auto inPlace = values;
+        form (inPlace.data(), inPlace.data(), (int) inPlace.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_TRUE (sameBits (inPlace[i], separate[i])) << name << " at " << values[i] << ": " << inPlace[i] << " against " << separate[i];
+    }
+}
