@@ -173,8 +173,13 @@ WINDOW_TEST (MainWindowClicksBundle, ChoosersMenuPicksAnotherOversamplingFactorI
         return ! area.isEmpty() && area == first;
     }, 20000));
     const auto from = clicks.run.events.size();
-    // The last row: never the factor in force at the start (2x, the second).
-    ASSERT_TRUE (menu.click ({ area.getWidth() / 2, area.getHeight() - 6 }));
+    // The last row: never the factor in force at the start (2x, the second). The menu
+    // takes a release only on the row its pointer watch has lit, and only a quarter of
+    // a second after it opened, so the pointer rests on the row before the click.
+    const juce::Point<int> lastRow { area.getWidth() / 2, area.getHeight() - 6 };
+    ASSERT_TRUE (menu.move (lastRow));
+    juce::Thread::sleep (400);
+    ASSERT_TRUE (menu.click (lastRow));
     ASSERT_TRUE (clicks.gestureEnded ("Oversampling"));
 
     EXPECT_NE (clicks.textOf ("Oversampling"), before);
