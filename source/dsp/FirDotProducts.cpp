@@ -208,6 +208,101 @@ __attribute__ ((target ("avx2,fma"))) void computeFusedAvx2 (const float* taps, 
         out[i * stride] = fusedDotProduct<Lanes> (taps, length, signal + i);
 }
 
+// All four phases of a polyphase filter against one window: each window vector
+// is loaded once per tap and serves the four phases' broadcast taps, with two
+// groups of eight outputs so that eight independent sums hide the multiply-add
+// latency. Each output sums its taps in four runs of ceil (length / 4), every
+// run one chain of fused steps from zero, and adds the runs pairwise.
+int fourPhaseRunLength (int length)
+{
+    return (length + 3) / 4;
+}
+
+__attribute__ ((target ("avx2,fma"))) float fusedFourPhaseDot (const float* taps, int length, const float* window)
+{
+    const auto run = fourPhaseRunLength (length);
+    float runs[4] {};
+    for (int r = 0; r < 4; ++r)
+        for (int j = r * run; j < std::min (length, (r + 1) * run); ++j)
+            runs[r] = __builtin_fmaf (taps[j], window[j], runs[r]);
+    return (runs[0] + runs[1]) + (runs[2] + runs[3]);
+}
+
+// Phase p of output k goes to out[4 k + p]: a 4 x 8 transpose.
+__attribute__ ((target ("avx2"))) void storeInterleaved (const __m256* phases, float* out)
+{
+    const auto low01 = _mm256_unpacklo_ps (phases[0], phases[1]);
+    const auto high01 = _mm256_unpackhi_ps (phases[0], phases[1]);
+    const auto low23 = _mm256_unpacklo_ps (phases[2], phases[3]);
+    const auto high23 = _mm256_unpackhi_ps (phases[2], phases[3]);
+    const auto outputs04 = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (low01), _mm256_castps_pd (low23)));
+    const auto outputs15 = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (low01), _mm256_castps_pd (low23)));
+    const auto outputs26 = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (high01), _mm256_castps_pd (high23)));
+    const auto outputs37 = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (high01), _mm256_castps_pd (high23)));
+    _mm256_storeu_ps (out, _mm256_permute2f128_ps (outputs04, outputs15, 0x20));
+    _mm256_storeu_ps (out + 8, _mm256_permute2f128_ps (outputs26, outputs37, 0x20));
+    _mm256_storeu_ps (out + 16, _mm256_permute2f128_ps (outputs04, outputs15, 0x31));
+    _mm256_storeu_ps (out + 24, _mm256_permute2f128_ps (outputs26, outputs37, 0x31));
+}
+
+template <int Groups>
+__attribute__ ((target ("avx2,fma"))) void computeFourPhaseGroups (const float* const* taps, int length, const float* window, float* out)
+{
+    const auto run = fourPhaseRunLength (length);
+    __m256 pairs[2][4][(size_t) Groups];
+    for (int r = 0; r < 4; ++r)
+    {
+        __m256 sums[4][(size_t) Groups];
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                sums[p][g] = _mm256_setzero_ps();
+        const auto end = std::min (length, (r + 1) * run);
+        for (int j = r * run; j < end; ++j)
+        {
+            __m256 signal[(size_t) Groups];
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                signal[g] = _mm256_loadu_ps (window + 8 * g + j);
+#pragma GCC unroll 4
+            for (int p = 0; p < 4; ++p)
+            {
+                const auto tap = _mm256_broadcast_ss (taps[p] + j);
+#pragma GCC unroll 2
+                for (int g = 0; g < Groups; ++g)
+                    sums[p][g] = _mm256_fmadd_ps (tap, signal[g], sums[p][g]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                pairs[r / 2][p][g] = r % 2 == 0 ? sums[p][g] : _mm256_add_ps (pairs[r / 2][p][g], sums[p][g]);
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < Groups; ++g)
+    {
+        __m256 phases[4];
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+            phases[p] = _mm256_add_ps (pairs[0][p][g], pairs[1][p][g]);
+        storeInterleaved (phases, out + 32 * g);
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void computeFusedFourPhasesAvx2 (const float* const* taps, int length, const float* signal, int count, float* out)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        computeFourPhaseGroups<2> (taps, length, signal + i, out + 4 * i);
+    for (; i + 8 <= count; i += 8)
+        computeFourPhaseGroups<1> (taps, length, signal + i, out + 4 * i);
+    for (; i < count; ++i)
+        for (int p = 0; p < 4; ++p)
+            out[4 * i + p] = fusedFourPhaseDot (taps[p], length, signal + i);
+}
+
 bool detectFusedMultiplyAdd()
 {
     __builtin_cpu_init();
@@ -254,6 +349,16 @@ void computeFused (const float* taps, int length, const float* signal, int count
         return computeFusedAvx2<Lanes> (taps, length, signal, count, out, stride);
 #endif
     computeScalar<Lanes> (taps, length, signal, count, out, stride);
+}
+
+void computeFusedFourPhases (const float* const* taps, int length, const float* signal, int count, float* out)
+{
+#if BRISOLT_FIR_AVX2
+    if (fusesMultiplyAdd())
+        return computeFusedFourPhasesAvx2 (taps, length, signal, count, out);
+#endif
+    for (int p = 0; p < 4; ++p)
+        computeScalar<4> (taps[p], length, signal, count, out + p, 4);
 }
 
 void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride)

@@ -25,6 +25,14 @@ template <int Lanes>
 void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride);
 bool fusesMultiplyAdd();
 
+// Four filters of length taps against the same signal, phase p of output i to
+// out[4 i + p]. With fused multiply-adds each output sums its taps in four runs
+// of ceil (length / 4) fused steps from zero, added pairwise: within
+// (ceil (length / 4) + 2) x 2^-24 of the sum of |taps[p][j] x signal[i + j]|,
+// plus one denormal step per product; elsewhere computeScalar's sums. Either is
+// within computeFused's bound.
+void computeFusedFourPhases (const float* const* taps, int length, const float* signal, int count, float* out);
+
 // A symmetric filter's form: out[i x stride] := the sum, in one running sum from
 // k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].
 // Eight outputs at once on AVX2, bit for bit the one-at-a-time sums.

@@ -104,8 +104,9 @@ void TruePeakDetector::interpolate (const float* input, int numSamples, int chan
     auto& h = history[(size_t) channel];
     constexpr int kept = tapsPerPhase - 1;
     std::copy (input, input + numSamples, h.begin() + kept);
-    for (int p = 0; p < factor; ++p)
-        FirDotProducts::computeFused<4> (phaseTaps[(size_t) p].data(), tapsPerPhase, h.data(), numSamples, oversampled + p, factor);
+    static_assert (factor == 4, "the interpolation kernel computes four phases");
+    const float* taps[factor] { phaseTaps[0].data(), phaseTaps[1].data(), phaseTaps[2].data(), phaseTaps[3].data() };
+    FirDotProducts::computeFusedFourPhases (taps, tapsPerPhase, h.data(), numSamples, oversampled);
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 

@@ -99,3 +99,56 @@ TEST (FirDotProducts, FusedSumsStayWithinTheirBoundOfTheExactSum)
             }
         }
 }
+
+// The four-phase kernel against the exact sums in double: with fused steps
+// within (ceil (length / 4) + 2) x 2^-24 of the sum of |taps x signal| (four
+// runs of fused steps added pairwise), elsewhere computeScalar's
+// (length / 4 + 4) x 2^-24, plus one denormal step per product; every output
+// the same wherever the run of outputs starts, so through the blocks of
+// sixteen, of eight and one at a time.
+TEST (FirDotProducts, FourPhaseSumsStayWithinTheirBoundOfTheExactSum)
+{
+    std::mt19937 random (1009);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    constexpr int count = 109;
+    constexpr int start = 13;
+    for (const int length : { 1, 3, 4, 5, 17, 64, 252, 253 })
+        for (int signalKind = 0; signalKind < 5; ++signalKind)
+        {
+            std::vector<std::vector<float>> phases (4, std::vector<float> ((size_t) length));
+            for (auto& phase : phases)
+                for (auto& t : phase)
+                    t = value (random) * 0.3f;
+            const float* taps[4] { phases[0].data(), phases[1].data(), phases[2].data(), phases[3].data() };
+            std::vector<float> signal ((size_t) (length + count));
+            for (size_t n = 0; n < signal.size(); ++n)
+                signal[n] = signalKind == 0 ? value (random)
+                          : signalKind == 1 ? (float) std::sin (0.37 * (double) n)
+                          : signalKind == 2 ? (n % 97 == 3 ? 1.0f : 0.0f)
+                          : signalKind == 3 ? 0.0f
+                                            : 1.0e-39f * value (random);
+
+            std::vector<float> out ((size_t) (4 * count), 7.0f), late ((size_t) (4 * (count - start)), 7.0f);
+            FirDotProducts::computeFusedFourPhases (taps, length, signal.data(), count, out.data());
+            FirDotProducts::computeFusedFourPhases (taps, length, signal.data() + start, count - start, late.data());
+            const auto steps = FirDotProducts::fusesMultiplyAdd() ? (length + 3) / 4 + 2 : length / 4 + 4;
+            const auto unit = std::ldexp (1.0, -24);
+            const auto bound = steps * unit / (1.0 - steps * unit);
+            for (int i = 0; i < count; ++i)
+                for (int p = 0; p < 4; ++p)
+                {
+                    double exact = 0.0, magnitude = 0.0;
+                    for (int j = 0; j < length; ++j)
+                    {
+                        const auto product = (double) phases[(size_t) p][(size_t) j] * signal[(size_t) (i + j)];
+                        exact += product;
+                        magnitude += std::abs (product);
+                    }
+                    const auto result = out[(size_t) (4 * i + p)];
+                    ASSERT_LE (std::abs (result - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
+                        << length << " taps, signal " << signalKind << ", output " << i << ", phase " << p;
+                    if (i >= start)
+                        ASSERT_EQ (late[(size_t) (4 * (i - start) + p)], result) << length << " taps, output " << i << ", phase " << p;
+                }
+        }
+}
