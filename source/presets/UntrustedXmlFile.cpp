@@ -60,6 +60,17 @@ bool declaresDocumentTypeOrEntity (const juce::String& text)
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
+// The framework's parser never ends on a processing instruction followed by text inside an
+// element: it skips the instruction as white space, then steps back onto it for the text.
+bool hasProcessingInstructionInsideTheRoot (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    for (; ! p.isEmpty(); ++p)
+        if (*p == '<' && p[1] != '?' && p[1] != '!')
+            break;
+    return ! p.isEmpty() && p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+}
+
 bool hasTooManyTags (const juce::String& text)
 {
     int openings = 0;
@@ -138,7 +149,7 @@ std::optional<juce::String> readText (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::String>& text)
 {
-    if (! text || declaresDocumentTypeOrEntity (*text) || hasTooManyTags (*text))
+    if (! text || declaresDocumentTypeOrEntity (*text) || hasTooManyTags (*text) || hasProcessingInstructionInsideTheRoot (*text))
         return nullptr;
     // JUCE's parser gives an element without an error for a text cut inside its root's opening tag;
     // every complete document ends with a '>'.

@@ -184,6 +184,8 @@ const std::vector<RestoreCase>& restoreCases()
         { "document type declaration",
           [] (S x) { return stateBlock (x.replace ("?>", "?><!DOCTYPE ostrelAPVTS [<!ENTITY e \"6\">]>")); },
           Outcome::ignored, {} },
+        { "processing instruction before text inside the root",
+          [] (S x) { return stateBlock (x.replace ("<PARAM id=\"width\"", "<?x?>text<PARAM id=\"width\"")); }, Outcome::ignored, {} },
         { "oversized", [] (S x) { return stateBlock (x.replace ("<PARAM", juce::String::repeatedString (" ", 1100000) + "<PARAM")); },
           Outcome::ignored, {} },
         { "nan", [] (S x) { return stateBlock (withValue (x, "threshold", "nan")); }, Outcome::applied,
