@@ -18,8 +18,13 @@ double flooredDecibels (double gain, double floorDb)
 }
 
 #if BRISOLT_BLOCK_MATH_AVX2
-// FastMath::log2 on four values inside its fast range, step by step as it computes them.
-__attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+// log2 x = exponent + log2 (centre) + log2 (1 + r): the table's centre nearest the mantissa m, r := m / centre - 1.
+struct Log2Reduction
+{
+    __m256d exponent, log2OfCentre, r;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline Log2Reduction reduceForLog2 (__m256d x, const FastMath::Detail::Tables& tables)
 {
     const auto bits = _mm256_castpd_si256 (x);
     // The biased exponent as a double, exactly: its bits under 2^52.
@@ -31,9 +36,20 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m2
                                                          _mm256_set1_epi64x (0x3ff0000000000000LL)));
     const auto inverseCentre = _mm256_i64gather_pd (tables.inverseCentres, index, 8);
     const auto log2OfCentre = _mm256_i64gather_pd (tables.log2OfCentres, index, 8);
+    return { exponent, log2OfCentre, _mm256_sub_pd (_mm256_mul_pd (m, inverseCentre), _mm256_set1_pd (1.0)) };
+}
 
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d log2FromReduction (const Log2Reduction& reduced, __m256d logOfRatio)
+{
+    return _mm256_add_pd (_mm256_add_pd (reduced.exponent, reduced.log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
+}
+
+// FastMath::log2 on four values inside its fast range, step by step as it computes them.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto reduced = reduceForLog2 (x, tables);
+    const auto r = reduced.r;
     const auto one = _mm256_set1_pd (1.0);
-    const auto r = _mm256_sub_pd (_mm256_mul_pd (m, inverseCentre), one);
     const auto r2 = _mm256_mul_pd (r, r);
     const auto r4 = _mm256_mul_pd (r2, r2);
     const auto low = _mm256_add_pd (_mm256_mul_pd (r, _mm256_sub_pd (one, _mm256_mul_pd (_mm256_set1_pd (0.5), r))),
@@ -41,12 +57,27 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d log2OfFour (__m2
                                                    _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r))));
     const auto high = _mm256_mul_pd (r, _mm256_add_pd (_mm256_sub_pd (_mm256_set1_pd (1.0 / 5.0), _mm256_mul_pd (r, _mm256_set1_pd (1.0 / 6.0))),
                                                        _mm256_mul_pd (r2, _mm256_set1_pd (1.0 / 7.0))));
-    const auto logOfRatio = _mm256_add_pd (low, _mm256_mul_pd (r4, high));
-    return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
+    return log2FromReduction (reduced, _mm256_add_pd (low, _mm256_mul_pd (r4, high)));
 }
 
-// FastMath::exp2 on four values inside its fast range.
-__attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+// log2 x to within 1e-11 in absolute terms: the series of the table's ratio stops at its fourth power.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d closeLog2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto reduced = reduceForLog2 (x, tables);
+    const auto r = reduced.r;
+    auto series = _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r));
+    series = _mm256_sub_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (r, series));
+    series = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, series));
+    return log2FromReduction (reduced, _mm256_mul_pd (r, series));
+}
+
+// 2^x = 2^octave x 2^(index / 64) x e^z, |z| <= ln 2 / 128: scale and power hold the first two factors.
+struct Exp2Reduction
+{
+    __m256d z, power, scale;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline Exp2Reduction reduceForExp2 (__m256d x, const FastMath::Detail::Tables& tables)
 {
     const auto shift = _mm256_set1_pd (6755399441055744.0);
     const auto scaled = _mm256_mul_pd (x, _mm256_set1_pd ((double) FastMath::Detail::tableSize));
@@ -59,52 +90,34 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2OfFour (__m2
     // (whole - index) is 64 times the octave, so shifting it by 46 puts the octave in the exponent field.
     const auto scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (whole, index), 46),
                                                               _mm256_set1_epi64x (1023LL << 52)));
+    return { z, _mm256_i64gather_pd (tables.powersOfTwo, index, 8), scale };
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2FromReduction (const Exp2Reduction& reduced, __m256d expOfZ)
+{
+    return _mm256_mul_pd (_mm256_mul_pd (reduced.power, expOfZ), reduced.scale);
+}
+
+// FastMath::exp2 on four values inside its fast range.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d exp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
+{
+    const auto reduced = reduceForExp2 (x, tables);
+    const auto z = reduced.z;
     const auto z2 = _mm256_mul_pd (z, z);
     const auto inner = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 6.0))),
                                       _mm256_mul_pd (z2, _mm256_add_pd (_mm256_set1_pd (1.0 / 24.0), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 120.0)))));
-    const auto p = _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (1.0), z), _mm256_mul_pd (z2, inner));
-    const auto power = _mm256_i64gather_pd (tables.powersOfTwo, index, 8);
-    return _mm256_mul_pd (_mm256_mul_pd (power, p), scale);
-}
-
-// log2 x to within 1e-11 in absolute terms: the series of the table's ratio stops at its fourth power.
-__attribute__ ((target ("avx2"), always_inline)) inline __m256d closeLog2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
-{
-    const auto bits = _mm256_castpd_si256 (x);
-    const auto biased = _mm256_or_si256 (_mm256_srli_epi64 (bits, 52), _mm256_castpd_si256 (_mm256_set1_pd (4503599627370496.0)));
-    const auto exponent = _mm256_sub_pd (_mm256_sub_pd (_mm256_castsi256_pd (biased), _mm256_set1_pd (4503599627370496.0)),
-                                         _mm256_set1_pd (1023.0));
-    const auto index = _mm256_and_si256 (_mm256_srli_epi64 (bits, 46), _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
-    const auto m = _mm256_castsi256_pd (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi64x (0x000fffffffffffffLL)),
-                                                         _mm256_set1_epi64x (0x3ff0000000000000LL)));
-    const auto inverseCentre = _mm256_i64gather_pd (tables.inverseCentres, index, 8);
-    const auto log2OfCentre = _mm256_i64gather_pd (tables.log2OfCentres, index, 8);
-
-    const auto r = _mm256_sub_pd (_mm256_mul_pd (m, inverseCentre), _mm256_set1_pd (1.0));
-    auto series = _mm256_sub_pd (_mm256_set1_pd (1.0 / 3.0), _mm256_mul_pd (_mm256_set1_pd (0.25), r));
-    series = _mm256_sub_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (r, series));
-    series = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, series));
-    const auto logOfRatio = _mm256_mul_pd (r, series);
-    return _mm256_add_pd (_mm256_add_pd (exponent, log2OfCentre), _mm256_mul_pd (logOfRatio, _mm256_set1_pd (1.4426950408889634)));
+    return exp2FromReduction (reduced, _mm256_add_pd (_mm256_add_pd (_mm256_set1_pd (1.0), z), _mm256_mul_pd (z2, inner)));
 }
 
 // 2^x to within 1e-10 relative: the series of the remainder stops at its cube.
 __attribute__ ((target ("avx2"), always_inline)) inline __m256d closeExp2OfFour (__m256d x, const FastMath::Detail::Tables& tables)
 {
-    const auto shift = _mm256_set1_pd (6755399441055744.0);
-    const auto scaled = _mm256_mul_pd (x, _mm256_set1_pd ((double) FastMath::Detail::tableSize));
-    const auto shifted = _mm256_add_pd (scaled, shift);
-    const auto k = _mm256_sub_pd (shifted, shift);
-    const auto z = _mm256_mul_pd (_mm256_sub_pd (scaled, k), _mm256_set1_pd (0.6931471805599453 / FastMath::Detail::tableSize));
-    const auto whole = _mm256_sub_epi64 (_mm256_castpd_si256 (shifted), _mm256_castpd_si256 (shift));
-    const auto index = _mm256_and_si256 (whole, _mm256_set1_epi64x (FastMath::Detail::tableSize - 1));
-    const auto scale = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (_mm256_sub_epi64 (whole, index), 46),
-                                                              _mm256_set1_epi64x (1023LL << 52)));
+    const auto reduced = reduceForExp2 (x, tables);
+    const auto z = reduced.z;
     auto p = _mm256_add_pd (_mm256_set1_pd (0.5), _mm256_mul_pd (z, _mm256_set1_pd (1.0 / 6.0)));
     p = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, p));
     p = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, p));
-    const auto power = _mm256_i64gather_pd (tables.powersOfTwo, index, 8);
-    return _mm256_mul_pd (_mm256_mul_pd (power, p), scale);
+    return exp2FromReduction (reduced, p);
 }
 
 template <bool close>

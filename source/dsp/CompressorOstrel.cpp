@@ -257,7 +257,8 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
         {
             const auto over = lane (Lane::over, ch)[i];
             const auto limited = lane (Lane::limited, ch)[i];
-            updateTiming (ch, over, c, held);
+            updateTiming ({ adaptiveAttack, holdEnabled, holdInstantAttack, overTiming }, ch, over, c, attackCoeff, releaseCoeff,
+                          holdCounter, held);
 
             if (transientAttack)
                 applyTransientAttack (ch, limited, c);
@@ -313,38 +314,7 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
         {
             const auto o = overs[ch][i];
             const auto limited = limits[ch][i];
-            if constexpr (! adaptive)
-                attack = c.attack;
-            else if (ch == 0)
-                attack = o > 0.0 ? std::max (c.adaptiveFast, attack + c.adaptiveSpeedUpStep)
-                                 : std::min (c.adaptiveSlow, attack + c.adaptiveSlowDownStep);
-            release = c.release;
-            if constexpr (hold)
-            {
-                if (o > 0.0)
-                {
-                    counter = 0.0;
-                    if (holdInstantAttack)
-                        attack = 0.0;
-                }
-                else
-                {
-                    if (ch == 0)
-                        counter += 1.0;
-                    if (holdInstantAttack)
-                        attack = c.attack;
-                }
-                if (counter < c.holdSamples)
-                {
-                    release = 1.0;
-                    held = true;
-                }
-            }
-            if constexpr (over)
-            {
-                attack = o > 0.0 ? c.overAttack : c.attack;
-                release = o > 0.0 ? c.overRelease : c.release;
-            }
+            updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, o, c, attack, release, counter, held);
             if constexpr (depth)
                 if (! held)
                     release = depthReleaseCoefficient (e[ch], c);
@@ -461,44 +431,45 @@ void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_
     }
 }
 
-[[gnu::always_inline]] inline void CompressorOstrel::updateTiming (int ch, double over, const Coefficients& c, bool& held)
+[[gnu::always_inline]] inline void CompressorOstrel::updateTiming (const Timing& options, int ch, double over, const Coefficients& c,
+                                                                   double& attack, double& release, double& counter, bool& held)
 {
-    if (! adaptiveAttack)
-        attackCoeff = c.attack;
+    if (! options.adaptive)
+        attack = c.attack;
     else if (ch == 0)
-        attackCoeff = over > 0.0 ? std::max (c.adaptiveFast, attackCoeff + c.adaptiveSpeedUpStep)
-                                 : std::min (c.adaptiveSlow, attackCoeff + c.adaptiveSlowDownStep);
+        attack = over > 0.0 ? std::max (c.adaptiveFast, attack + c.adaptiveSpeedUpStep)
+                            : std::min (c.adaptiveSlow, attack + c.adaptiveSlowDownStep);
 
-    releaseCoeff = c.release;
+    release = c.release;
 
-    if (holdEnabled)
+    if (options.hold)
     {
         if (over > 0.0)
         {
-            holdCounter = 0.0;
-            if (holdInstantAttack)
-                attackCoeff = 0.0;
+            counter = 0.0;
+            if (options.holdInstantAttack)
+                attack = 0.0;
         }
         else
         {
             // Counted once per sample frame, so a hold lasts holdTime whatever the channel count.
             if (ch == 0)
-                holdCounter += 1.0;
-            if (holdInstantAttack)
-                attackCoeff = c.attack;
+                counter += 1.0;
+            if (options.holdInstantAttack)
+                attack = c.attack;
         }
 
-        if (holdCounter < c.holdSamples)
+        if (counter < c.holdSamples)
         {
-            releaseCoeff = 1.0;
+            release = 1.0;
             held = true;
         }
     }
 
-    if (overTiming)
+    if (options.over)
     {
-        attackCoeff = over > 0.0 ? c.overAttack : c.attack;
-        releaseCoeff = over > 0.0 ? c.overRelease : c.release;
+        attack = over > 0.0 ? c.overAttack : c.attack;
+        release = over > 0.0 ? c.overRelease : c.release;
     }
 }
 

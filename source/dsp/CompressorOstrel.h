@@ -117,7 +117,13 @@ private:
     void computeDivisors (int count, int channels);
     void writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,
                         juce::dsp::AudioBlock<float>* divisorsOut);
-    void updateTiming (int ch, double over, const Coefficients& c, bool& held);
+    // One channel's attack, release and hold for a sample; held only ever becomes true.
+    struct Timing
+    {
+        bool adaptive, hold, holdInstantAttack, over;
+    };
+    static void updateTiming (const Timing& options, int ch, double over, const Coefficients& c, double& attack, double& release,
+                              double& counter, bool& held);
     void applyTransientAttack (int ch, double reduction, const Coefficients& c);
     void updateAutoRelease (double reduction, const Coefficients& c);
     double depthReleaseCoefficient (double envelope, const Coefficients& c) const;

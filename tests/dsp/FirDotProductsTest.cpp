@@ -28,6 +28,22 @@ void expectBitForBit (int length, int count, int stride)
     FirDotProducts::computeScalar<Lanes> (taps.data(), length, signal.data(), count, single.data(), stride);
     ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * fast.size()), 0) << length << " taps, " << count << " outputs";
 }
+
+constexpr int signalKinds = 5;
+
+// Noise, a sine, impulses, silence or denormals, by kind 0 to 4.
+std::vector<float> testSignal (int kind, size_t size, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> signal (size);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] = kind == 0 ? value (random)
+                  : kind == 1 ? (float) std::sin (0.37 * (double) n)
+                  : kind == 2 ? (n % 97 == 3 ? 1.0f : 0.0f)
+                  : kind == 3 ? 0.0f
+                              : 1.0e-39f * value (random);
+    return signal;
+}
 } // namespace
 
 TEST (FirDotProducts, FourLanesMatchTheSingleOutputLoop)
@@ -68,17 +84,12 @@ TEST (FirDotProducts, FusedSumsStayWithinTheirBoundOfTheExactSum)
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
     constexpr int count = 100;
     for (const int length : { 1, 4, 5, 64, 253 })
-        for (int signalKind = 0; signalKind < 5; ++signalKind)
+        for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
         {
-            std::vector<float> taps ((size_t) length), signal ((size_t) (length + count));
+            std::vector<float> taps ((size_t) length);
             for (auto& t : taps)
                 t = value (random) * 0.3f;
-            for (size_t n = 0; n < signal.size(); ++n)
-                signal[n] = signalKind == 0 ? value (random)
-                          : signalKind == 1 ? (float) std::sin (0.37 * (double) n)
-                          : signalKind == 2 ? (n % 97 == 3 ? 1.0f : 0.0f)
-                          : signalKind == 3 ? 0.0f
-                                            : 1.0e-39f * value (random);
+            const auto signal = testSignal (signalKind, (size_t) (length + count), random);
 
             std::vector<float> out ((size_t) count), late ((size_t) count);
             FirDotProducts::computeFused<4> (taps.data(), length, signal.data(), count, out.data(), 1);
@@ -113,20 +124,14 @@ TEST (FirDotProducts, FourPhaseSumsStayWithinTheirBoundOfTheExactSum)
     constexpr int count = 109;
     constexpr int start = 13;
     for (const int length : { 1, 3, 4, 5, 17, 64, 252, 253 })
-        for (int signalKind = 0; signalKind < 5; ++signalKind)
+        for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
         {
             std::vector<std::vector<float>> phases (4, std::vector<float> ((size_t) length));
             for (auto& phase : phases)
                 for (auto& t : phase)
                     t = value (random) * 0.3f;
             const float* taps[4] { phases[0].data(), phases[1].data(), phases[2].data(), phases[3].data() };
-            std::vector<float> signal ((size_t) (length + count));
-            for (size_t n = 0; n < signal.size(); ++n)
-                signal[n] = signalKind == 0 ? value (random)
-                          : signalKind == 1 ? (float) std::sin (0.37 * (double) n)
-                          : signalKind == 2 ? (n % 97 == 3 ? 1.0f : 0.0f)
-                          : signalKind == 3 ? 0.0f
-                                            : 1.0e-39f * value (random);
+            const auto signal = testSignal (signalKind, (size_t) (length + count), random);
 
             std::vector<float> out ((size_t) (4 * count), 7.0f), late ((size_t) (4 * (count - start)), 7.0f);
             FirDotProducts::computeFusedFourPhases (taps, length, signal.data(), count, out.data());
