@@ -408,16 +408,35 @@ void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
         decimateTruePeakDivisors (gains, channels);
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    divideByLinkedDivisors (block, gains, channels);
+}
+
+// Raw pointers and no calls in the loop, so the compiler can take it eight samples at a time.
+void LimitingOstrel::divideByLinkedDivisors (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& gains, int channels) const
+{
+    const auto numSamples = block.getNumSamples();
+    auto divisorOf = [] (float linked) { return std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f; };
+    if (channels != 2)
     {
-        const auto g0 = std::abs (gains.getSample (0, i));
-        const auto louder = channels == 2 ? std::max (g0, std::abs (gains.getSample (1, i))) : g0;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto linked = linkedDivisor (std::abs (gains.getSample (ch, i)), louder, channels);
-            const auto divisor = std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f;
-            block.setSample (ch, i, block.getSample (ch, i) / divisor);
-        }
+        auto* x = block.getChannelPointer (0);
+        const auto* g = gains.getChannelPointer (0);
+        for (size_t i = 0; i < numSamples; ++i)
+            x[i] = x[i] / divisorOf (std::abs (g[i]));
+        return;
+    }
+    auto* x0 = block.getChannelPointer (0);
+    auto* x1 = block.getChannelPointer (1);
+    const auto* g0 = gains.getChannelPointer (0);
+    const auto* g1 = gains.getChannelPointer (1);
+    const auto own = 1.0f - stereoLink;
+    const auto link = stereoLink;
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto a = std::abs (g0[i]);
+        const auto b = std::abs (g1[i]);
+        const auto louder = std::max (a, b);
+        x0[i] = x0[i] / divisorOf (own * a + link * louder);
+        x1[i] = x1[i] / divisorOf (own * b + link * louder);
     }
 }
 
@@ -432,10 +451,13 @@ void LimitingOstrel::decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hos
         const auto* oversampled = oversampledBlock.getChannelPointer ((size_t) ch);
         auto* divisors = hostRateDivisors.getChannelPointer ((size_t) ch);
         auto previous = lastOversampledDivisor[ch];
+        static_assert (factor == 4, "a group is four oversampled instants");
+        // The group's largest in max_element's order, so ties of signed zeros come out alike.
         for (size_t i = 0; i < hostRateDivisors.getNumSamples(); ++i)
         {
             const auto* group = oversampled + factor * i;
-            divisors[i] = std::max (previous, *std::max_element (group, group + factor));
+            const auto largest = std::max (std::max (std::max (group[0], group[1]), group[2]), group[3]);
+            divisors[i] = std::max (previous, largest);
             previous = group[factor - 1];
         }
         lastOversampledDivisor[ch] = previous;

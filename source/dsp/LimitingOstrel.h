@@ -76,6 +76,7 @@ private:
     void processMainPiece (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
     void processTruePeakPiece (juce::dsp::AudioBlock<float>& block);
     void decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hostRateDivisors, int channels);
+    void divideByLinkedDivisors (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& gains, int channels) const;
     FirstStageRun runFirstStage (juce::dsp::AudioBlock<float>& block);
     void fadeFirstStage (juce::dsp::AudioBlock<float>& block, float target, FirstStageRun& run);
     void runPadDelay (juce::dsp::AudioBlock<float>& block);
