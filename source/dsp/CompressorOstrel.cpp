@@ -151,10 +151,11 @@ void CompressorOstrel::processConventional (juce::dsp::AudioBlock<float>& block,
     // In pieces: levels and gains of a whole piece in vector loops, then the
     // envelopes sample by sample, then the divisors of the piece again in vector loops.
     const auto c = makeCoefficients();
+    const auto quiet = quietLevels();
     for (size_t start = 0; start < length; start += (size_t) pieceLength)
     {
         const auto count = (int) std::min ((size_t) pieceLength, length - start);
-        computeLevels (block, start, count, channels, c);
+        computeLevels (block, start, count, channels, c, quiet);
         followEnvelopes (count, channels, c);
         computeDivisors (count, channels);
         writeDivisors (block, start, count, channels, apply, divisorsOut);
@@ -166,12 +167,35 @@ double* CompressorOstrel::lane (Lane which, int ch)
     return scratch.data() + ((size_t) which * (size_t) numChannels + (size_t) ch) * (size_t) pieceLength;
 }
 
-void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c)
+// Under threshold - knee / 2 the law gives share x (+0) whatever the level, so
+// the samples that far under it share one result. The margin, 1e-6 dB, is far
+// above the levels' error (1e-9 dB). A bound at or under the floor skips nothing.
+CompressorOstrel::QuietLevels CompressorOstrel::quietLevels() const
+{
+    const auto kneeHalf = kneeDb > 0.0 ? kneeDb / 2.0 : 0.0;
+    const auto highestDb = thresholdDb - kneeHalf - 1.0e-6;
+    QuietLevels quiet {};
+    quiet.magnitude = std::pow (10.0, highestDb / 20.0);
+    quiet.on = quietLevelSkip && highestDb > levelFloorDb && std::isfinite (quiet.magnitude);
+    if (! quiet.on)
+        return quiet;
+
+    // Four lanes, so the values are the vector loops' as well as the single-value form's.
+    double over[4], reduction[4], limited[4], gain[4];
+    std::fill (std::begin (over), std::end (over), quiet.magnitude);
+    computeGainLaw (over, reduction, limited, gain, 4);
+    quiet.over = over[0];
+    quiet.limited = limited[0];
+    quiet.gain = gain[0];
+    return quiet;
+}
+
+void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c,
+                                      const QuietLevels& quiet)
 {
     if (rmsDetection)
         detectRms (block, start, count, channels, c.rmsCoeff);
 
-    const GainLawLanes::Law law { thresholdDb, kneeDb, 1.0 - 1.0 / ratio, rangeDb };
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* over = lane (Lane::over, ch);
@@ -181,16 +205,36 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
 
         if (! rmsDetection)
             GainLawLanes::magnitudes (block.getChannelPointer ((size_t) ch) + start, over, count);
-        BlockMath::gainToDecibelsFlooredClose (over, over, count, levelFloorDb);
+        if (! quiet.on)
+        {
+            computeGainLaw (over, reduction, limited, gain, count);
+            continue;
+        }
 
-        if (ratioBoost)
-            computeBoostedReductions (count, law, over, reduction, limited, gain);
-        else
-            GainLawLanes::reductions (over, law, over, reduction, limited, count);
-
-        BlockMath::decibelsToGainClose (reduction, gain, count);
-        GainLawLanes::silenceDeepReductions (reduction, gain, count);
+        // Only the loud groups of four are computed, each in the same place of a vector loop.
+        bool loud[pieceLength / 4];
+        const auto front = GainLawLanes::gatherLoudGroups (over, count, quiet.magnitude, loud);
+        computeGainLaw (over, reduction, limited, gain, front);
+        if (front == count)
+            continue;
+        // The reductions are not read after this.
+        double* const read[] { over, limited, gain };
+        const double quietValues[] { quiet.over, quiet.limited, quiet.gain };
+        GainLawLanes::scatterLoudGroups (read, quietValues, 3, count, loud, front);
     }
+}
+
+void CompressorOstrel::computeGainLaw (double* over, double* reduction, double* limited, double* gain, int count) const
+{
+    const GainLawLanes::Law law { thresholdDb, kneeDb, 1.0 - 1.0 / ratio, rangeDb };
+    BlockMath::gainToDecibelsFlooredClose (over, over, count, levelFloorDb);
+    if (ratioBoost)
+        computeBoostedReductions (count, law, over, reduction, limited, gain);
+    else
+        GainLawLanes::reductions (over, law, over, reduction, limited, count);
+
+    BlockMath::decibelsToGainClose (reduction, gain, count);
+    GainLawLanes::silenceDeepReductions (reduction, gain, count);
 }
 
 // The ratio rises with the overshoot: its exponentials of the piece go into the

@@ -79,6 +79,9 @@ public:
     float transientSlowTime = 0.005f;
     float transientSmoothTime = 0.002f;
     int attackShape = 0;
+    // Levels far enough under the threshold and the knee take their known results
+    // without the logarithm and the exponential; off, every level is computed (the same results).
+    bool quietLevelSkip = true;
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;
@@ -99,8 +102,20 @@ private:
     enum class Lane { over, limited, reduction, gain, envelope, linear, count };
     static constexpr int pieceLength = 256;
 
+    // Magnitudes at most `magnitude` and the lane values each of them gives (over: one
+    // of them, as its readers only ask whether it is above 0).
+    struct QuietLevels
+    {
+        bool on;
+        double magnitude, over, limited, gain;
+    };
+
     double* lane (Lane which, int ch);
-    void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c);
+    QuietLevels quietLevels() const;
+    void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c,
+                        const QuietLevels& quiet);
+    // From the magnitudes in over to the gain law's lanes.
+    void computeGainLaw (double* over, double* reduction, double* limited, double* gain, int count) const;
     void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
                               double rmsCoeff);
     void computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited, double* gain) const;

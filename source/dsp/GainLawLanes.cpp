@@ -154,6 +154,48 @@ __attribute__ ((target ("avx2"))) void divisorsOfGainsAvx2 (const double* negate
     }
     GainLawLanes::divisorsOfGainsScalar (negated + i, gain + i, divisors + i, n - i);
 }
+
+// The lanes are written in whole vectors: the envelope loops read them right after,
+// and read back from narrower stores they ran at half speed.
+__attribute__ ((target ("avx2"))) int gatherLoudGroupsAvx2 (double* values, int n, double quietAtMost, bool* loud)
+{
+    const auto highest = _mm256_set1_pd (quietAtMost);
+    const auto groups = n / 4;
+    auto front = 0;
+    for (int g = 0; g < groups; ++g)
+    {
+        const auto v = _mm256_loadu_pd (values + 4 * g);
+        const bool isLoud = _mm256_movemask_pd (_mm256_cmp_pd (v, highest, _CMP_LE_OQ)) != 0xf;
+        loud[g] = isLoud;
+        _mm256_storeu_pd (values + front, v);
+        front += isLoud ? 4 : 0;
+    }
+    for (int i = 4 * groups; i < n; ++i)
+        values[front++] = values[i];
+    return front;
+}
+
+__attribute__ ((target ("avx2"))) void scatterLoudGroupsAvx2 (double* const* lanes, const double* quietValues, int count, int n, const bool* loud,
+                                                             int front)
+{
+    const auto groups = n / 4;
+    const auto remainder = n - 4 * groups;
+    for (int k = 0; k < count; ++k)
+    {
+        auto* lane = lanes[k];
+        const auto quiet = _mm256_set1_pd (quietValues[k]);
+        for (int i = remainder - 1; i >= 0; --i)
+            lane[4 * groups + i] = lane[front - remainder + i];
+        // Without a branch: a quiet group reads the place of the next loud one down, always in the lane, and blends it away.
+        auto from = front - remainder;
+        for (int g = groups - 1; g >= 0; --g)
+        {
+            from -= loud[g] ? 4 : 0;
+            const auto keep = _mm256_castsi256_pd (_mm256_set1_epi64x (-(long long) loud[g]));
+            _mm256_storeu_pd (lane + 4 * g, _mm256_blendv_pd (quiet, _mm256_loadu_pd (lane + from), keep));
+        }
+    }
+}
 #endif
 } // namespace
 
@@ -212,6 +254,54 @@ void divisorsOfGainsScalar (const double* negated, const double* gain, float* di
         divisors[i] = (float) (1.0 / std::max (1.0e-10, -negated[i] >= 100.0 ? 0.0 : gain[i]));
 }
 
+int gatherLoudGroupsScalar (double* values, int n, double quietAtMost, bool* loud)
+{
+    const auto groups = n / 4;
+    auto front = 0;
+    for (int g = 0; g < groups; ++g)
+    {
+        const auto* v = values + 4 * g;
+        const bool isLoud = ! ((v[0] <= quietAtMost) & (v[1] <= quietAtMost) & (v[2] <= quietAtMost) & (v[3] <= quietAtMost));
+        loud[g] = isLoud;
+        // The front is a multiple of four at or before the group: the same place or no overlap.
+        for (int j = 0; j < 4; ++j)
+            values[front + j] = v[j];
+        front += isLoud ? 4 : 0;
+    }
+    for (int i = 4 * groups; i < n; ++i)
+        values[front++] = values[i];
+    return front;
+}
+
+void scatterLoudGroupsScalar (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front)
+{
+    const auto groups = n / 4;
+    const auto remainder = n - 4 * groups;
+    for (int k = 0; k < count; ++k)
+    {
+        auto* lane = lanes[k];
+        // Back to front: every value moves up by a multiple of four, so nothing unread is overwritten.
+        for (int i = remainder - 1; i >= 0; --i)
+            lane[4 * groups + i] = lane[front - remainder + i];
+        auto from = front - remainder;
+        for (int g = groups - 1; g >= 0; --g)
+        {
+            auto* to = lane + 4 * g;
+            if (loud[g])
+            {
+                from -= 4;
+                for (int j = 0; j < 4; ++j)
+                    to[j] = lane[from + j];
+            }
+            else
+            {
+                for (int j = 0; j < 4; ++j)
+                    to[j] = quietValues[k];
+            }
+        }
+    }
+}
+
 #if BRISOLT_GAIN_LAW_AVX2
   #define BRISOLT_GAIN_LAW_DISPATCH(name, ...) \
       if (BlockMath::usesVectorUnit())       \
@@ -250,5 +340,19 @@ void negatedReductions (const double* envelope, const double* linearDb, double m
 void divisorsOfGains (const double* negated, const double* gain, float* divisors, int n)
 {
     BRISOLT_GAIN_LAW_DISPATCH (divisorsOfGains, negated, gain, divisors, n);
+}
+
+int gatherLoudGroups (double* values, int n, double quietAtMost, bool* loud)
+{
+#if BRISOLT_GAIN_LAW_AVX2
+    if (BlockMath::usesVectorUnit())
+        return gatherLoudGroupsAvx2 (values, n, quietAtMost, loud);
+#endif
+    return gatherLoudGroupsScalar (values, n, quietAtMost, loud);
+}
+
+void scatterLoudGroups (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (scatterLoudGroups, lanes, quietValues, count, n, loud, front);
 }
 } // namespace GainLawLanes

@@ -34,6 +34,16 @@ void negatedReductions (const double* envelope, const double* linearDb, double m
 // divisors[i] := 1 / max(1e-10, gain[i]) in float, with gain 0 where -negated[i] >= 100 dB.
 void divisorsOfGains (const double* negated, const double* gain, float* divisors, int n);
 
+// Groups of four values, each at most quietAtMost, are quiet. The other groups
+// move to the front in their order, each to a multiple of four, followed by the
+// last n % 4 values, so every value keeps its place in a group or in the remainder.
+// loud[g] tells whether group g moved. Returns how many values are at the front.
+int gatherLoudGroups (double* values, int n, double quietAtMost, bool* loud);
+
+// Undoes gatherLoudGroups on count lanes of results: the front's groups and remainder
+// go back to their places and lane k's quiet groups are filled with quietValues[k].
+void scatterLoudGroups (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front);
+
 // The same one value at a time, whatever the processor.
 void magnitudesScalar (const float* x, double* out, int n);
 void reductionsScalar (const double* levelDb, const Law& law, double* over, double* reduction, double* limited, int n);
@@ -42,4 +52,6 @@ void boostedReductionsScalar (const double* over, const double* boost, const Law
 void silenceDeepReductionsScalar (const double* reduction, double* gain, int n);
 void negatedReductionsScalar (const double* envelope, const double* linearDb, double mix, double makeupDb, double* negated, int n);
 void divisorsOfGainsScalar (const double* negated, const double* gain, float* divisors, int n);
+int gatherLoudGroupsScalar (double* values, int n, double quietAtMost, bool* loud);
+void scatterLoudGroupsScalar (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front);
 } // namespace GainLawLanes

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <functional>
 
@@ -667,3 +668,122 @@ TEST (Compressor, RmsDetectorFollowsTheExactSmootherAcrossBlocks)
         }
     }
 }
+
+namespace
+{
+// Crosses the knee's lower edge (threshold - knee / 2) every way: a sine swelling
+// from 30 dB under it to 10 dB over, noise peaking 3 dB over, silence, denormals,
+// an impulse, every float from 64 steps under the edge to 64 over, then
+// infinities and a NaN last, as they leave the envelopes poisoned.
+juce::AudioBuffer<float> acrossTheKneeEdge (int channels, int length, double edgeDb)
+{
+    const auto edge = std::pow (10.0, edgeDb / 20.0);
+    auto signal = noise (channels, length, 31, (float) (edge * std::pow (10.0, 3.0 / 20.0)));
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* x = signal.getWritePointer (ch);
+        const auto fifth = length / 5;
+        for (int i = 0; i < fifth; ++i)
+            x[i] = (float) (edge * std::pow (10.0, (-30.0 + 40.0 * i / fifth) / 20.0) * std::sin (0.05 * (i + 11 * ch)));
+        for (int i = 2 * fifth; i < 3 * fifth; ++i)
+            x[i] = i < 2 * fifth + 400 ? 0.0f : ((i % 3 == 0 ? 1.0e-41f : 0.0f) * (i % 2 == 0 ? 1.0f : -1.0f));
+        x[3 * fifth - 200] = (float) (edge * 10.0);
+        auto boundary = std::nextafter ((float) edge, 0.0f);
+        for (int step = 0; step < 64; ++step)
+            boundary = std::nextafter (boundary, 0.0f);
+        for (int i = 3 * fifth; i < 4 * fifth; ++i)
+        {
+            x[i] = (i % 2 == 0 ? boundary : -boundary);
+            if (i % 3 == 0)
+                boundary = std::nextafter (boundary, 2.0f);
+            if (boundary > (float) edge * 1.00001f)
+                boundary = (float) edge * 0.99999f;
+        }
+        x[length - 30] = std::numeric_limits<float>::infinity();
+        x[length - 20] = -std::numeric_limits<float>::infinity();
+    }
+    signal.setSample (0, length - 10, std::numeric_limits<float>::quiet_NaN());
+    return signal;
+}
+
+struct QuietLevelCase
+{
+    const char* name;
+    std::function<void (CompressorOstrel&)> configure;
+};
+
+void PrintTo (const QuietLevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace
+
+class CompressorQuietLevels : public ::testing::TestWithParam<QuietLevelCase> {};
+
+// Levels well under the knee skip the logarithm and the exponential; the
+// divisors must be the full computation's bit for bit, through the compiled
+// envelope loops (1 and 2 channels) and the general one (3), in blocks whose
+// pieces end inside groups of four.
+TEST_P (CompressorQuietLevels, GiveTheFullComputationsDivisorsBitForBit)
+{
+    constexpr int length = 12000;
+    for (const auto channels : { 1, 2, 3 })
+        for (const auto blockSize : { 512, 301 })
+        {
+            CompressorOstrel skipping, full;
+            for (auto* c : { &skipping, &full })
+            {
+                makePlain (*c, channels);
+                c->releaseTime = 0.02;
+                c->linearEnvelopeMix = 0.42f;
+                GetParam().configure (*c);
+                c->quietLevelSkip = c == &skipping;
+                c->setContext (rate, channels, 512);
+            }
+            const auto edgeDb = full.thresholdDb - std::max (0.0, full.kneeDb) / 2.0;
+            const auto input = acrossTheKneeEdge (channels, length, edgeDb);
+            const auto skipped = divisorsOf (skipping, input, blockSize);
+            const auto computed = divisorsOf (full, input, blockSize);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (sameDivisor (skipped.getSample (ch, i), computed.getSample (ch, i)))
+                        << channels << " channels, blocks of " << blockSize << ", channel " << ch << " sample " << i << ": "
+                        << skipped.getSample (ch, i) << " vs " << computed.getSample (ch, i);
+            for (int ch = 0; ch < channels; ++ch)
+                ASSERT_EQ (std::memcmp (skipped.getReadPointer (ch), computed.getReadPointer (ch), (size_t) (length - 40) * sizeof (float)), 0);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Options, CompressorQuietLevels, ::testing::Values (
+    QuietLevelCase { "plain", [] (CompressorOstrel&) {} },
+    QuietLevelCase { "soft knee", [] (CompressorOstrel& c) { c.thresholdDb = -12.0; c.kneeDb = 6.0; } },
+    QuietLevelCase { "ratio under 1", [] (CompressorOstrel& c) { c.ratio = 0.5; c.kneeDb = 3.0; c.stereoLink = 0.5; } },
+    QuietLevelCase { "threshold near the floor", [] (CompressorOstrel& c) { c.thresholdDb = -99.5; } },
+    QuietLevelCase { "knee under the floor", [] (CompressorOstrel& c) { c.thresholdDb = -98.5; c.kneeDb = 6.0; } },
+    QuietLevelCase { "negative knee", [] (CompressorOstrel& c) { c.thresholdDb = -6.0; c.kneeDb = -2.0; } },
+    QuietLevelCase { "small range", [] (CompressorOstrel& c) { c.rangeDb = 0.0; c.thresholdDb = -20.0; } },
+    QuietLevelCase { "rms", [] (CompressorOstrel& c) { c.rmsDetection = true; c.rmsCutoffHz = 300.0; c.kneeDb = 2.0; } },
+    QuietLevelCase { "ratio boost", [] (CompressorOstrel& c) { c.ratioBoost = true; c.ratioBoostAmount = 0.7f; c.kneeDb = 2.0; } },
+    QuietLevelCase { "adaptive", [] (CompressorOstrel& c) { c.adaptiveAttack = true; } },
+    QuietLevelCase { "hold instant", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdInstantAttack = true; c.holdTime = 0.001f; } },
+    QuietLevelCase { "over timing", [] (CompressorOstrel& c) { c.overTiming = true; c.thresholdDb = -3.0; } },
+    QuietLevelCase { "depth release", [] (CompressorOstrel& c) { c.depthRelease = true; c.depthReleaseScale = 0.4f; } },
+    QuietLevelCase { "transient attack", [] (CompressorOstrel& c) { c.transientAttack = true; c.kneeDb = 1.0; } },
+    QuietLevelCase { "auto release", [] (CompressorOstrel& c) { c.autoRelease = true; c.autoReleaseHold = true; c.overTiming = true; } },
+    QuietLevelCase { "attack shape 1", [] (CompressorOstrel& c) { c.attackShape = 1; } },
+    QuietLevelCase { "attack shape 2", [] (CompressorOstrel& c) { c.attackShape = 2; c.kneeDb = 4.0; } },
+    QuietLevelCase { "attack shape 3", [] (CompressorOstrel& c) { c.attackShape = 3; c.ratio = 0.8; } },
+    QuietLevelCase { "true-peak limiter", [] (CompressorOstrel& c)
+                     { c.ratio = 1000.0; c.rangeDb = 1000.0; c.stereoLink = 1.0; c.holdEnabled = true; c.holdInstantAttack = true;
+                       c.holdTime = 0.001f; c.releaseTime = 0.00982; c.makeupDb = -0.1; } },
+    QuietLevelCase { "everything", [] (CompressorOstrel& c)
+                     { c.adaptiveAttack = true; c.holdEnabled = true; c.overTiming = true; c.depthRelease = true; c.ratioBoost = true;
+                       c.ratioBoostAmount = 0.5f; c.rmsDetection = true; c.rmsCutoffHz = 2000.0; c.kneeDb = 2.0; c.transientAttack = true;
+                       c.autoRelease = true; c.attackShape = 2; } }),
+    [] (const auto& info)
+    {
+        auto name = std::string (info.param.name);
+        std::replace (name.begin(), name.end(), ' ', '_');
+        std::replace (name.begin(), name.end(), '-', '_');
+        return name;
+    });

@@ -140,3 +140,75 @@ TEST (GainLawLanes, DivisorsAreReciprocalGainsFlooredAndSilencedByDeepReductions
     EXPECT_EQ (divisors[3], 1.0e10f);
     EXPECT_EQ (divisors[4], 1.0e10f);
 }
+
+namespace
+{
+// Gathers, marks every gathered value as computed (plus 1000), scatters into two
+// lanes (the gathered one and a copy), with both forms of each step.
+struct GroupRoundTrip
+{
+    std::vector<double> values, copy;
+    std::vector<bool> loud;
+    int front;
+};
+
+template <typename Gather, typename Scatter>
+GroupRoundTrip roundTrip (std::vector<double> values, double quietAtMost, Gather gather, Scatter scatter)
+{
+    const auto n = (int) values.size();
+    bool loud[16] {};
+    GroupRoundTrip result;
+    result.front = gather (values.data(), n, quietAtMost, loud);
+    for (int i = 0; i < result.front; ++i)
+        values[(size_t) i] += 1000.0;
+    auto copy = values;
+    double* const lanes[] { values.data(), copy.data() };
+    const double quiet[] { -1.0, -2.0 };
+    scatter (lanes, quiet, 2, n, loud, result.front);
+    result.values = values;
+    result.copy = copy;
+    result.loud.assign (loud, loud + n / 4);
+    return result;
+}
+} // namespace
+
+// Only whole groups of four quiet values are left out, every other value comes
+// back to its place (the remainder too), and the quiet groups get their lane's
+// value; both forms alike, at every length to 17 and on every pattern of quiet groups.
+TEST (GainLawLanes, LoudGroupsGoBackToTheirPlacesAndQuietGroupsTakeTheirValue)
+{
+    constexpr double quietAtMost = 0.5;
+    const double loudValues[] { 0.75, std::numeric_limits<double>::quiet_NaN(), 0.5000000001, std::numeric_limits<double>::infinity() };
+    std::mt19937 random (7);
+    for (int n = 0; n <= 17; ++n)
+        for (int pattern = 0; pattern < 64; ++pattern)
+        {
+            std::vector<double> values ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const bool makeLoud = ((pattern >> (i / 4)) & 1) != 0 && random() % 3 == 0;
+                values[(size_t) i] = makeLoud ? loudValues[random() % 4] : (random() % 4 == 0 ? 0.5 : 0.001 * i);
+            }
+            const auto fast = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroups, GainLawLanes::scatterLoudGroups);
+            const auto single = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroupsScalar, GainLawLanes::scatterLoudGroupsScalar);
+            ASSERT_EQ (fast.front, single.front);
+            ASSERT_EQ (fast.loud, single.loud);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto g = (size_t) i / 4;
+                const bool inQuietGroup = (int) g < n / 4 && ! (values[g * 4] > quietAtMost || values[g * 4 + 1] > quietAtMost
+                                                               || values[g * 4 + 2] > quietAtMost || values[g * 4 + 3] > quietAtMost
+                                                               || std::isnan (values[g * 4]) || std::isnan (values[g * 4 + 1])
+                                                               || std::isnan (values[g * 4 + 2]) || std::isnan (values[g * 4 + 3]));
+                const auto expected = inQuietGroup ? -1.0 : values[(size_t) i] + 1000.0;
+                const auto expectedCopy = inQuietGroup ? -2.0 : expected;
+                for (const auto* form : { &fast, &single })
+                {
+                    ASSERT_TRUE (sameBits (form->values[(size_t) i], expected)) << "n " << n << " pattern " << pattern << " at " << i;
+                    ASSERT_TRUE (sameBits (form->copy[(size_t) i], expectedCopy)) << "n " << n << " pattern " << pattern << " at " << i;
+                }
+                if ((int) g < n / 4)
+                    ASSERT_EQ (fast.loud[g], ! inQuietGroup);
+            }
+        }
+}
