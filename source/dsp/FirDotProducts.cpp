@@ -45,6 +45,23 @@ float symmetricPairSum (const float* fir, int half, const float* window)
     return out;
 }
 
+// One output of a palindromic filter, folded; Step is a fused or a plain multiply-add.
+template <typename Step>
+__attribute__ ((always_inline)) inline float foldedDotProduct (const float* taps, int length, const float* window, Step step)
+{
+    const auto pairs = length / 2;
+    float sums[4] {};
+    int j = 0;
+    for (; j + 4 <= pairs; j += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] = step (taps[j + k], window[j + k] + window[length - 1 - j - k], sums[k]);
+    for (; j < pairs; ++j)
+        sums[0] = step (taps[j], window[j] + window[length - 1 - j], sums[0]);
+    if (length % 2 != 0)
+        sums[0] = step (taps[pairs], window[pairs], sums[0]);
+    return pairwiseSum<4> (sums);
+}
+
 // The folded steps in four runs: few enough roundings on the way for a tight
 // bound, and no cost, as every run is a chain from zero in registers.
 int foldedRunLength (int steps)
@@ -184,68 +201,86 @@ __attribute__ ((target ("avx2"))) void computeAvx2 (const float* taps, int lengt
     for (; i < count; ++i)
         out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
 }
-// computeGroupsAvx2 with fused multiply-adds: one step per tap and output, so
-// the loads of the window bound it, and three groups share each broadcast tap.
-template <int Lanes, int Groups>
-__attribute__ ((target ("avx2,fma"))) void computeFusedGroups (const float* taps, int length, const float* window, float* out, int stride)
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 foldedPairStep (__m256 sum, __m256 tap, const float* window, int length, int j)
 {
-    __m256 sums[(size_t) Groups][(size_t) Lanes];
-#pragma GCC unroll 16
+    return _mm256_fmadd_ps (tap, _mm256_add_ps (_mm256_loadu_ps (window + j), _mm256_loadu_ps (window + length - 1 - j)), sum);
+}
+
+// Groups x 8 consecutive outputs of a palindromic filter, one fused step per
+// pair of mirrored inputs, three groups sharing each broadcast tap; each even
+// output goes out beside its odd one, sixteen at a time.
+template <int Groups>
+__attribute__ ((target ("avx2,fma"))) void computeFoldedHalfBandGroups (const float* taps, int length, float centreTap, int centreIndex,
+                                                                        const float* window, float* out)
+{
+    const auto pairs = length / 2;
+    __m256 sums[(size_t) Groups][4];
+#pragma GCC unroll 3
     for (int g = 0; g < Groups; ++g)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
             sums[g][k] = _mm256_setzero_ps();
     int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
+    for (; j + 4 <= pairs; j += 4)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
         {
             const auto tap = _mm256_broadcast_ss (taps + j + k);
 #pragma GCC unroll 3
             for (int g = 0; g < Groups; ++g)
-                sums[g][k] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j + k), sums[g][k]);
+                sums[g][k] = foldedPairStep (sums[g][k], tap, window + 8 * g, length, j + k);
         }
-    for (; j < length; ++j)
+    for (; j < pairs; ++j)
     {
         const auto tap = _mm256_broadcast_ss (taps + j);
 #pragma GCC unroll 3
         for (int g = 0; g < Groups; ++g)
-            sums[g][0] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j), sums[g][0]);
+            sums[g][0] = foldedPairStep (sums[g][0], tap, window + 8 * g, length, j);
+    }
+    if (length % 2 != 0)
+    {
+        const auto tap = _mm256_broadcast_ss (taps + pairs);
+#pragma GCC unroll 3
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + pairs), sums[g][0]);
     }
 
-    alignas (32) float results[(size_t) (8 * Groups)];
 #pragma GCC unroll 3
     for (int g = 0; g < Groups; ++g)
-        _mm256_store_ps (results + 8 * g, pairwiseSumOfEight<Lanes> (sums[g]));
-    for (int k = 0; k < 8 * Groups; ++k)
-        out[k * stride] = results[k];
+    {
+        const auto even = pairwiseSumOfEight<4> (sums[g]);
+        const auto odd = centreIndex >= 0 ? _mm256_mul_ps (_mm256_loadu_ps (window + 8 * g + centreIndex), _mm256_set1_ps (centreTap))
+                                          : _mm256_setzero_ps();
+        const auto low = _mm256_unpacklo_ps (even, odd);
+        const auto high = _mm256_unpackhi_ps (even, odd);
+        _mm256_storeu_ps (out + 16 * g, _mm256_permute2f128_ps (low, high, 0x20));
+        _mm256_storeu_ps (out + 16 * g + 8, _mm256_permute2f128_ps (low, high, 0x31));
+    }
 }
 
-// One output with the vector lanes' fused steps in the same order.
-template <int Lanes>
-__attribute__ ((target ("avx2,fma"))) float fusedDotProduct (const float* taps, int length, const float* window)
+__attribute__ ((target ("avx2,fma"))) float fusedStep (float a, float b, float c)
 {
-    float sums[(size_t) Lanes] {};
-    int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-        for (int k = 0; k < Lanes; ++k)
-            sums[k] = __builtin_fmaf (taps[j + k], window[j + k], sums[k]);
-    for (; j < length; ++j)
-        sums[0] = __builtin_fmaf (taps[j], window[j], sums[0]);
-    return pairwiseSum<Lanes> (sums);
+    return __builtin_fmaf (a, b, c);
 }
 
-template <int Lanes>
-__attribute__ ((target ("avx2,fma"))) void computeFusedAvx2 (const float* taps, int length, const float* signal, int count, float* out, int stride)
+float centreOutput (const float* window, float centreTap, int centreIndex)
 {
-    constexpr int groups = Lanes == 4 ? 3 : 1;
+    return centreIndex >= 0 ? window[centreIndex] * centreTap : 0.0f;
+}
+
+__attribute__ ((target ("avx2,fma"))) void computeFoldedHalfBandAvx2 (const float* taps, int length, float centreTap, int centreIndex,
+                                                                      const float* signal, int count, float* out)
+{
     int i = 0;
-    for (; i + 8 * groups <= count; i += 8 * groups)
-        computeFusedGroups<Lanes, groups> (taps, length, signal + i, out + i * stride, stride);
+    for (; i + 24 <= count; i += 24)
+        computeFoldedHalfBandGroups<3> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
     for (; i + 8 <= count; i += 8)
-        computeFusedGroups<Lanes, 1> (taps, length, signal + i, out + i * stride, stride);
+        computeFoldedHalfBandGroups<1> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
     for (; i < count; ++i)
-        out[i * stride] = fusedDotProduct<Lanes> (taps, length, signal + i);
+    {
+        out[2 * i] = foldedDotProduct (taps, length, signal + i, fusedStep);
+        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
+    }
 }
 
 // Phase p of output k goes to out[4 k + p]: a 4 x 8 transpose.
@@ -409,14 +444,22 @@ bool fusesMultiplyAdd()
     return fuses;
 }
 
-template <int Lanes>
-void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride)
+void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[2 * i] = foldedDotProduct (taps, length, signal + i, [] (float a, float b, float c) { return a * b + c; });
+        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
+    }
+}
+
+void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
 #if BRISOLT_FIR_AVX2
     if (fusesMultiplyAdd())
-        return computeFusedAvx2<Lanes> (taps, length, signal, count, out, stride);
+        return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
 #endif
-    computeScalar<Lanes> (taps, length, signal, count, out, stride);
+    computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);
 }
 
 FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
@@ -481,5 +524,4 @@ template void compute<4> (const float*, int, const float*, int, float*, int);
 template void compute<8> (const float*, int, const float*, int, float*, int);
 template void computeScalar<4> (const float*, int, const float*, int, float*, int);
 template void computeScalar<8> (const float*, int, const float*, int, float*, int);
-template void computeFused<4> (const float*, int, const float*, int, float*, int);
 } // namespace FirDotProducts

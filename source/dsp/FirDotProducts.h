@@ -17,15 +17,25 @@ void compute (const float* taps, int length, const float* signal, int count, flo
 template <int Lanes>
 void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
 
-// The same sums with every product added by a fused multiply-add where the
-// processor has one (AVX2 and FMA, eight outputs at once, the outputs past the
-// last group with the same fused steps one at a time, so an output never
-// depends on where the block starts); elsewhere computeScalar's sums. Either is
-// within (length / Lanes + Lanes) x 2^-24 of the sum of |taps[j] x signal[i + j]|
-// of the exact dot product, plus one denormal step per product.
-template <int Lanes>
-void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride);
+// Whether the processor has AVX2 and fused multiply-adds, for the kernels below.
 bool fusesMultiplyAdd();
+
+// One stage of half-band upsampling: out[2 i] := a palindromic filter's
+// (taps[length - 1 - j] = taps[j]) dot product with signal[i .. i + length - 1],
+// folded on its mirror images (the sum over j < length / 2 of taps[j] x
+// (signal[i + j] + signal[i + length - 1 - j]), plus the middle tap's product for
+// an odd length), the pairs summed in four interleaved partial sums (pair j into
+// sum j mod 4, the pairs past the last whole group and the middle into sum 0)
+// added pairwise; out[2 i + 1] :=
+// centreTap x signal[i + centreIndex], or 0 for a negative centreIndex. Each
+// even output is within gamma (floor (length / 8) + 7) x the sum of
+// |taps[j] x signal[i + j]| plus (length + 4) x the smallest denormal,
+// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds eight outputs at once
+// where the processor has them (the last outputs with the same fused steps one
+// at a time, so an output never depends on where the block starts), separate
+// products and sums elsewhere.
+void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
+void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
 
 // A symmetric filter of 4 (n - 1) + 1 taps split into four phases of n taps,
 // phase p's tap j being filter[4 (n - 1 - j) + p] (0 past the end), and folded

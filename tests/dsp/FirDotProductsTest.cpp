@@ -75,38 +75,99 @@ TEST (FirDotProducts, SumsTheWindowOfEachOutput)
     }
 }
 
-// The fused sums against the exact dot product in double, for noise, sines,
-// impulses, silence and denormals, at the true-peak filter's length and around
-// the group sizes; every output the same wherever the run of outputs starts.
-TEST (FirDotProducts, FusedSumsStayWithinTheirBoundOfTheExactSum)
+namespace
 {
-    std::mt19937 random (253);
-    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
-    constexpr int count = 100;
-    for (const int length : { 1, 4, 5, 64, 253 })
-        for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
+using HalfBandKernel = void (*) (const float*, int, float, int, const float*, int, float*);
+
+std::vector<float> halfBandOutputs (HalfBandKernel kernel, const std::vector<float>& taps, int centreIndex, const std::vector<float>& signal, int start, int count)
+{
+    std::vector<float> out ((size_t) (2 * count), 7.0f);
+    kernel (taps.data(), (int) taps.size(), 0.5f, centreIndex, signal.data() + start, count, out.data());
+    return out;
+}
+
+double gammaOf (int roundings)
+{
+    const auto unit = std::ldexp (1.0, -24);
+    return roundings * unit / (1.0 - roundings * unit);
+}
+} // namespace
+
+// The folded half-band stage against the exact sums in long double, on the
+// vector path and off it, for noise, sines, impulses, silence and denormals, at
+// the readout's lengths and around the group sizes: each even output within
+// gamma (floor (length / 8) + 7) of the sum of |tap x| plus (length + 4)
+// denormal steps, each odd one the centre product; every output the same
+// wherever the run of outputs starts, so through the groups of 24, of 8 and one at a time.
+TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
+{
+    std::mt19937 random (60);
+    std::uniform_real_distribution<float> value (-0.3f, 0.3f);
+    constexpr int count = 109;
+    constexpr int start = 13;
+    for (const auto kernel : { HalfBandKernel (FirDotProducts::computeFoldedHalfBand), HalfBandKernel (FirDotProducts::computeFoldedHalfBandScalar) })
+        for (const int length : { 1, 2, 3, 7, 8, 9, 24, 26, 60, 61 })
+            for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
+            {
+                std::vector<float> taps ((size_t) length);
+                for (int j = 0; j <= length / 2; ++j)
+                    taps[(size_t) j] = taps[(size_t) (length - 1 - j)] = value (random);
+                const auto centreIndex = length / 2;
+                const auto signal = testSignal (signalKind, (size_t) (length + count), random);
+                const auto out = halfBandOutputs (kernel, taps, centreIndex, signal, 0, count);
+                const auto late = halfBandOutputs (kernel, taps, centreIndex, signal, start, count - start);
+                const auto bound = gammaOf (length / 8 + 7);
+                for (int i = 0; i < count; ++i)
+                {
+                    long double exact = 0.0L;
+                    double magnitude = 0.0;
+                    for (int j = 0; j < length; ++j)
+                    {
+                        const auto product = (long double) taps[(size_t) j] * signal[(size_t) (i + j)];
+                        exact += product;
+                        magnitude += (double) std::abs (product);
+                    }
+                    ASSERT_LE (std::abs ((long double) out[(size_t) (2 * i)] - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
+                        << length << " taps, signal " << signalKind << ", output " << i;
+                    ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.5f * signal[(size_t) (i + centreIndex)]) << length << " taps, output " << i;
+                    if (i >= start)
+                        for (int k = 0; k < 2; ++k)
+                            ASSERT_EQ (late[(size_t) (2 * (i - start) + k)], out[(size_t) (2 * i + k)]) << length << " taps, output " << i;
+                }
+            }
+}
+
+// An even output is finite exactly when its window is, an odd one when its
+// centre input is; no centre gives zeros whatever the input.
+TEST (FirDotProducts, FoldedHalfBandKeepsInfinitiesAndNaNInTheirOwnWindows)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> value (0.01f, 0.3f);
+    constexpr int count = 61;
+    for (const auto kernel : { HalfBandKernel (FirDotProducts::computeFoldedHalfBand), HalfBandKernel (FirDotProducts::computeFoldedHalfBandScalar) })
+        for (const int length : { 1, 9, 60 })
         {
             std::vector<float> taps ((size_t) length);
-            for (auto& t : taps)
-                t = value (random) * 0.3f;
-            const auto signal = testSignal (signalKind, (size_t) (length + count), random);
-
-            std::vector<float> out ((size_t) count), late ((size_t) count);
-            FirDotProducts::computeFused<4> (taps.data(), length, signal.data(), count, out.data(), 1);
-            FirDotProducts::computeFused<4> (taps.data(), length, signal.data() + 13, count - 13, late.data(), 1);
-            const auto bound = (length / 4 + 4) * std::ldexp (1.0, -24);
-            for (int i = 0; i < count; ++i)
+            for (int j = 0; j <= length / 2; ++j)
+                taps[(size_t) j] = taps[(size_t) (length - 1 - j)] = value (random);
+            auto signal = testSignal (0, (size_t) (length + count), random);
+            signal[0] = std::numeric_limits<float>::infinity();
+            signal[(size_t) (length / 2 + 20)] = std::numeric_limits<float>::quiet_NaN();
+            signal.back() = -std::numeric_limits<float>::infinity();
+            for (const int centreIndex : { length / 2, -1 })
             {
-                double exact = 0.0, magnitude = 0.0;
-                for (int j = 0; j < length; ++j)
+                const auto out = halfBandOutputs (kernel, taps, centreIndex, signal, 0, count);
+                for (int i = 0; i < count; ++i)
                 {
-                    exact += (double) taps[(size_t) j] * signal[(size_t) (i + j)];
-                    magnitude += std::abs ((double) taps[(size_t) j] * signal[(size_t) (i + j)]);
+                    bool windowFinite = true;
+                    for (int j = 0; j < length; ++j)
+                        windowFinite = windowFinite && std::isfinite (signal[(size_t) (i + j)]);
+                    ASSERT_EQ (std::isfinite (out[(size_t) (2 * i)]), windowFinite) << length << " taps, output " << i;
+                    if (centreIndex < 0)
+                        ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.0f) << length << " taps, output " << i;
+                    else
+                        ASSERT_EQ (std::isfinite (out[(size_t) (2 * i + 1)]), (bool) std::isfinite (signal[(size_t) (i + centreIndex)])) << length << " taps, output " << i;
                 }
-                ASSERT_LE (std::abs (out[(size_t) i] - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
-                    << length << " taps, signal " << signalKind << ", output " << i;
-                if (i >= 13)
-                    ASSERT_EQ (late[(size_t) (i - 13)], out[(size_t) i]) << length << " taps, output " << i;
             }
         }
 }
@@ -141,12 +202,6 @@ std::vector<float> foldedOutputs (FoldedKernel kernel, const FourPhaseFilter& fi
     std::vector<float> out ((size_t) (4 * count), 7.0f);
     kernel (folded, signal.data() + start, count, out.data());
     return out;
-}
-
-double gamma (int roundings)
-{
-    const auto unit = std::ldexp (1.0, -24);
-    return roundings * unit / (1.0 - roundings * unit);
 }
 
 constexpr int foldedOutputCount = 109;
@@ -185,7 +240,7 @@ TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
                             magnitude += weight * std::abs (x);
                         }
                         const auto result = out[(size_t) (4 * i + p)];
-                        ASSERT_LE (std::abs ((long double) result - exact), gamma (runLength + 4 + p % 2) * magnitude + denormals)
+                        ASSERT_LE (std::abs ((long double) result - exact), gammaOf (runLength + 4 + p % 2) * magnitude + denormals)
                             << n << " taps, signal " << signalKind << ", output " << i << ", phase " << p;
                         if (i >= foldedLateStart)
                             ASSERT_EQ (late[(size_t) (4 * (i - foldedLateStart) + p)], result) << n << " taps, output " << i << ", phase " << p;
