@@ -2,6 +2,8 @@
 
 #include "dsp/BlockMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,6 +13,8 @@
 
 namespace
 {
+using FirDotProducts::FoldedFourPhases;
+
 template <int Lanes>
 float pairwiseSum (const float* sums)
 {
@@ -39,6 +43,59 @@ float symmetricPairSum (const float* fir, int half, const float* window)
     for (int k = 0; k < half; k += 2)
         out += (window[k / 2] + window[half - k / 2]) * fir[k];
     return out;
+}
+
+// One output of a palindromic filter, folded; Step is a fused or a plain multiply-add.
+template <typename Step>
+__attribute__ ((always_inline)) inline float foldedDotProduct (const float* taps, int length, const float* window, Step step)
+{
+    const auto pairs = length / 2;
+    float sums[4] {};
+    int j = 0;
+    for (; j + 4 <= pairs; j += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] = step (taps[j + k], window[j + k] + window[length - 1 - j - k], sums[k]);
+    for (; j < pairs; ++j)
+        sums[0] = step (taps[j], window[j] + window[length - 1 - j], sums[0]);
+    if (length % 2 != 0)
+        sums[0] = step (taps[pairs], window[pairs], sums[0]);
+    return pairwiseSum<4> (sums);
+}
+
+// The folded steps in four runs: few enough roundings on the way for a tight
+// bound, and no cost, as every run is a chain from zero in registers.
+int foldedRunLength (int steps)
+{
+    return (steps + 3) / 4;
+}
+
+// One output's four phases with the vector kernel's sums in the same order,
+// products and sums rounded apart.
+void foldedFourPhasesScalar (const FoldedFourPhases& taps, const float* window, float* out)
+{
+    const auto n = taps.tapsPerPhase;
+    const auto steps = taps.steps();
+    const auto run = foldedRunLength (steps);
+    float runs[4][4] {};
+    for (int r = 0; r < 4; ++r)
+        for (int q = r * run; q < std::min (steps, (r + 1) * run); ++q)
+        {
+            const auto* c = taps.coefficients.data() + 4 * q;
+            const auto high = window[n - 1 - q];
+            const auto low = window[q + 1];
+            const auto pair = low + high;
+            runs[r][0] += c[0] * (window[q] + high);
+            runs[r][1] += c[1] * pair;
+            runs[r][2] += c[2] * pair;
+            runs[r][3] += c[3] * (low - high);
+        }
+    float folded[4];
+    for (int s = 0; s < 4; ++s)
+        folded[s] = (runs[0][s] + runs[1][s]) + (runs[2][s] + runs[3][s]);
+    out[0] = folded[0];
+    out[1] = folded[2] + folded[3];
+    out[2] = folded[1];
+    out[3] = folded[2] - folded[3];
 }
 
 #if BRISOLT_FIR_AVX2
@@ -144,88 +201,86 @@ __attribute__ ((target ("avx2"))) void computeAvx2 (const float* taps, int lengt
     for (; i < count; ++i)
         out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
 }
-// computeGroupsAvx2 with fused multiply-adds: one step per tap and output, so
-// the loads of the window bound it, and three groups share each broadcast tap.
-template <int Lanes, int Groups>
-__attribute__ ((target ("avx2,fma"))) void computeFusedGroups (const float* taps, int length, const float* window, float* out, int stride)
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 foldedPairStep (__m256 sum, __m256 tap, const float* window, int length, int j)
 {
-    __m256 sums[(size_t) Groups][(size_t) Lanes];
-#pragma GCC unroll 16
+    return _mm256_fmadd_ps (tap, _mm256_add_ps (_mm256_loadu_ps (window + j), _mm256_loadu_ps (window + length - 1 - j)), sum);
+}
+
+// Groups x 8 consecutive outputs of a palindromic filter, one fused step per
+// pair of mirrored inputs, three groups sharing each broadcast tap; each even
+// output goes out beside its odd one, sixteen at a time.
+template <int Groups>
+__attribute__ ((target ("avx2,fma"))) void computeFoldedHalfBandGroups (const float* taps, int length, float centreTap, int centreIndex,
+                                                                        const float* window, float* out)
+{
+    const auto pairs = length / 2;
+    __m256 sums[(size_t) Groups][4];
+#pragma GCC unroll 3
     for (int g = 0; g < Groups; ++g)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
             sums[g][k] = _mm256_setzero_ps();
     int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
+    for (; j + 4 <= pairs; j += 4)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
         {
             const auto tap = _mm256_broadcast_ss (taps + j + k);
 #pragma GCC unroll 3
             for (int g = 0; g < Groups; ++g)
-                sums[g][k] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j + k), sums[g][k]);
+                sums[g][k] = foldedPairStep (sums[g][k], tap, window + 8 * g, length, j + k);
         }
-    for (; j < length; ++j)
+    for (; j < pairs; ++j)
     {
         const auto tap = _mm256_broadcast_ss (taps + j);
 #pragma GCC unroll 3
         for (int g = 0; g < Groups; ++g)
-            sums[g][0] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + j), sums[g][0]);
+            sums[g][0] = foldedPairStep (sums[g][0], tap, window + 8 * g, length, j);
+    }
+    if (length % 2 != 0)
+    {
+        const auto tap = _mm256_broadcast_ss (taps + pairs);
+#pragma GCC unroll 3
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (window + 8 * g + pairs), sums[g][0]);
     }
 
-    alignas (32) float results[(size_t) (8 * Groups)];
 #pragma GCC unroll 3
     for (int g = 0; g < Groups; ++g)
-        _mm256_store_ps (results + 8 * g, pairwiseSumOfEight<Lanes> (sums[g]));
-    for (int k = 0; k < 8 * Groups; ++k)
-        out[k * stride] = results[k];
+    {
+        const auto even = pairwiseSumOfEight<4> (sums[g]);
+        const auto odd = centreIndex >= 0 ? _mm256_mul_ps (_mm256_loadu_ps (window + 8 * g + centreIndex), _mm256_set1_ps (centreTap))
+                                          : _mm256_setzero_ps();
+        const auto low = _mm256_unpacklo_ps (even, odd);
+        const auto high = _mm256_unpackhi_ps (even, odd);
+        _mm256_storeu_ps (out + 16 * g, _mm256_permute2f128_ps (low, high, 0x20));
+        _mm256_storeu_ps (out + 16 * g + 8, _mm256_permute2f128_ps (low, high, 0x31));
+    }
 }
 
-// One output with the vector lanes' fused steps in the same order.
-template <int Lanes>
-__attribute__ ((target ("avx2,fma"))) float fusedDotProduct (const float* taps, int length, const float* window)
+__attribute__ ((target ("avx2,fma"))) float fusedStep (float a, float b, float c)
 {
-    float sums[(size_t) Lanes] {};
-    int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-        for (int k = 0; k < Lanes; ++k)
-            sums[k] = __builtin_fmaf (taps[j + k], window[j + k], sums[k]);
-    for (; j < length; ++j)
-        sums[0] = __builtin_fmaf (taps[j], window[j], sums[0]);
-    return pairwiseSum<Lanes> (sums);
+    return __builtin_fmaf (a, b, c);
 }
 
-template <int Lanes>
-__attribute__ ((target ("avx2,fma"))) void computeFusedAvx2 (const float* taps, int length, const float* signal, int count, float* out, int stride)
+float centreOutput (const float* window, float centreTap, int centreIndex)
 {
-    constexpr int groups = Lanes == 4 ? 3 : 1;
+    return centreIndex >= 0 ? window[centreIndex] * centreTap : 0.0f;
+}
+
+__attribute__ ((target ("avx2,fma"))) void computeFoldedHalfBandAvx2 (const float* taps, int length, float centreTap, int centreIndex,
+                                                                      const float* signal, int count, float* out)
+{
     int i = 0;
-    for (; i + 8 * groups <= count; i += 8 * groups)
-        computeFusedGroups<Lanes, groups> (taps, length, signal + i, out + i * stride, stride);
+    for (; i + 24 <= count; i += 24)
+        computeFoldedHalfBandGroups<3> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
     for (; i + 8 <= count; i += 8)
-        computeFusedGroups<Lanes, 1> (taps, length, signal + i, out + i * stride, stride);
+        computeFoldedHalfBandGroups<1> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
     for (; i < count; ++i)
-        out[i * stride] = fusedDotProduct<Lanes> (taps, length, signal + i);
-}
-
-// All four phases of a polyphase filter against one window: each window vector
-// is loaded once per tap and serves the four phases' broadcast taps, with two
-// groups of eight outputs so that eight independent sums hide the multiply-add
-// latency. Each output sums its taps in four runs of ceil (length / 4), every
-// run one chain of fused steps from zero, and adds the runs pairwise.
-int fourPhaseRunLength (int length)
-{
-    return (length + 3) / 4;
-}
-
-__attribute__ ((target ("avx2,fma"))) float fusedFourPhaseDot (const float* taps, int length, const float* window)
-{
-    const auto run = fourPhaseRunLength (length);
-    float runs[4] {};
-    for (int r = 0; r < 4; ++r)
-        for (int j = r * run; j < std::min (length, (r + 1) * run); ++j)
-            runs[r] = __builtin_fmaf (taps[j], window[j], runs[r]);
-    return (runs[0] + runs[1]) + (runs[2] + runs[3]);
+    {
+        out[2 * i] = foldedDotProduct (taps, length, signal + i, fusedStep);
+        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
+    }
 }
 
 // Phase p of output k goes to out[4 k + p]: a 4 x 8 transpose.
@@ -245,62 +300,110 @@ __attribute__ ((target ("avx2"))) void storeInterleaved (const __m256* phases, f
     _mm256_storeu_ps (out + 24, _mm256_permute2f128_ps (outputs26, outputs37, 0x31));
 }
 
-template <int Groups>
-__attribute__ ((target ("avx2,fma"))) void computeFourPhaseGroups (const float* const* taps, int length, const float* window, float* out)
+template <bool Masked>
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 loadLanes (const float* p, __m256i mask)
 {
-    const auto run = fourPhaseRunLength (length);
+    if constexpr (Masked)
+        return _mm256_maskload_ps (p, mask);
+    else
+        return _mm256_loadu_ps (p);
+}
+
+// Groups x 8 consecutive outputs of the folded phases, one per lane. Each step
+// loads x[q + 1] and x[n - 1 - q] once for its four fused steps, and two
+// groups give eight independent sums to hide the multiply-add latency. The
+// last outputs of a block go through one masked group, whose lanes compute
+// exactly what they would in a full one.
+template <int Groups, bool Masked>
+__attribute__ ((target ("avx2,fma"))) void computeFoldedGroups (const FoldedFourPhases& taps, const float* window, float* out, int count)
+{
+    const auto n = taps.tapsPerPhase;
+    const auto steps = taps.steps();
+    const auto run = foldedRunLength (steps);
+    const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+
     __m256 pairs[2][4][(size_t) Groups];
     for (int r = 0; r < 4; ++r)
     {
         __m256 sums[4][(size_t) Groups];
 #pragma GCC unroll 4
-        for (int p = 0; p < 4; ++p)
+        for (int s = 0; s < 4; ++s)
 #pragma GCC unroll 2
             for (int g = 0; g < Groups; ++g)
-                sums[p][g] = _mm256_setzero_ps();
-        const auto end = std::min (length, (r + 1) * run);
-        for (int j = r * run; j < end; ++j)
+                sums[s][g] = _mm256_setzero_ps();
+        const auto begin = r * run;
+        const auto end = std::min (steps, begin + run);
+        // x[q] of the next step is this step's x[q + 1], kept in a register.
+        __m256 previous[(size_t) Groups];
+#pragma GCC unroll 2
+        for (int g = 0; g < Groups; ++g)
+            previous[g] = begin < end ? loadLanes<Masked> (window + 8 * g + begin, mask) : _mm256_setzero_ps();
+#pragma GCC unroll 2
+        for (int q = begin; q < end; ++q)
         {
-            __m256 signal[(size_t) Groups];
+            const auto* c = taps.coefficients.data() + 4 * q;
+            __m256 high[(size_t) Groups], low[(size_t) Groups], pair[(size_t) Groups];
 #pragma GCC unroll 2
             for (int g = 0; g < Groups; ++g)
-                signal[g] = _mm256_loadu_ps (window + 8 * g + j);
-#pragma GCC unroll 4
-            for (int p = 0; p < 4; ++p)
             {
-                const auto tap = _mm256_broadcast_ss (taps[p] + j);
-#pragma GCC unroll 2
-                for (int g = 0; g < Groups; ++g)
-                    sums[p][g] = _mm256_fmadd_ps (tap, signal[g], sums[p][g]);
+                high[g] = loadLanes<Masked> (window + 8 * g + n - 1 - q, mask);
+                low[g] = loadLanes<Masked> (window + 8 * g + q + 1, mask);
             }
+            const auto outer = _mm256_broadcast_ss (c);
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+            {
+                sums[0][g] = _mm256_fmadd_ps (outer, _mm256_add_ps (previous[g], high[g]), sums[0][g]);
+                previous[g] = low[g];
+                pair[g] = _mm256_add_ps (low[g], high[g]);
+            }
+            const auto even = _mm256_broadcast_ss (c + 1);
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                sums[1][g] = _mm256_fmadd_ps (even, pair[g], sums[1][g]);
+            const auto sum = _mm256_broadcast_ss (c + 2);
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                sums[2][g] = _mm256_fmadd_ps (sum, pair[g], sums[2][g]);
+            const auto difference = _mm256_broadcast_ss (c + 3);
+#pragma GCC unroll 2
+            for (int g = 0; g < Groups; ++g)
+                sums[3][g] = _mm256_fmadd_ps (difference, _mm256_sub_ps (low[g], high[g]), sums[3][g]);
         }
 #pragma GCC unroll 4
-        for (int p = 0; p < 4; ++p)
+        for (int s = 0; s < 4; ++s)
 #pragma GCC unroll 2
             for (int g = 0; g < Groups; ++g)
-                pairs[r / 2][p][g] = r % 2 == 0 ? sums[p][g] : _mm256_add_ps (pairs[r / 2][p][g], sums[p][g]);
+                pairs[r / 2][s][g] = r % 2 == 0 ? sums[s][g] : _mm256_add_ps (pairs[r / 2][s][g], sums[s][g]);
     }
 #pragma GCC unroll 2
     for (int g = 0; g < Groups; ++g)
     {
-        __m256 phases[4];
+        __m256 folded[4];
 #pragma GCC unroll 4
-        for (int p = 0; p < 4; ++p)
-            phases[p] = _mm256_add_ps (pairs[0][p][g], pairs[1][p][g]);
-        storeInterleaved (phases, out + 32 * g);
+        for (int s = 0; s < 4; ++s)
+            folded[s] = _mm256_add_ps (pairs[0][s][g], pairs[1][s][g]);
+        const __m256 phases[4] { folded[0], _mm256_add_ps (folded[2], folded[3]), folded[1], _mm256_sub_ps (folded[2], folded[3]) };
+        if constexpr (Masked)
+        {
+            alignas (32) float results[32];
+            storeInterleaved (phases, results);
+            std::copy (results, results + 4 * count, out);
+        }
+        else
+            storeInterleaved (phases, out + 32 * g);
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void computeFusedFourPhasesAvx2 (const float* const* taps, int length, const float* signal, int count, float* out)
+__attribute__ ((target ("avx2,fma"))) void computeFoldedFourPhasesAvx2 (const FoldedFourPhases& taps, const float* signal, int count, float* out)
 {
     int i = 0;
     for (; i + 16 <= count; i += 16)
-        computeFourPhaseGroups<2> (taps, length, signal + i, out + 4 * i);
+        computeFoldedGroups<2, false> (taps, signal + i, out + 4 * i, 16);
     for (; i + 8 <= count; i += 8)
-        computeFourPhaseGroups<1> (taps, length, signal + i, out + 4 * i);
-    for (; i < count; ++i)
-        for (int p = 0; p < 4; ++p)
-            out[4 * i + p] = fusedFourPhaseDot (taps[p], length, signal + i);
+        computeFoldedGroups<1, false> (taps, signal + i, out + 4 * i, 8);
+    if (i < count)
+        computeFoldedGroups<1, true> (taps, signal + i, out + 4 * i, count - i);
 }
 
 bool detectFusedMultiplyAdd()
@@ -341,24 +444,65 @@ bool fusesMultiplyAdd()
     return fuses;
 }
 
-template <int Lanes>
-void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride)
+void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
-#if BRISOLT_FIR_AVX2
-    if (fusesMultiplyAdd())
-        return computeFusedAvx2<Lanes> (taps, length, signal, count, out, stride);
-#endif
-    computeScalar<Lanes> (taps, length, signal, count, out, stride);
+    for (int i = 0; i < count; ++i)
+    {
+        out[2 * i] = foldedDotProduct (taps, length, signal + i, [] (float a, float b, float c) { return a * b + c; });
+        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
+    }
 }
 
-void computeFusedFourPhases (const float* const* taps, int length, const float* signal, int count, float* out)
+void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
 #if BRISOLT_FIR_AVX2
     if (fusesMultiplyAdd())
-        return computeFusedFourPhasesAvx2 (taps, length, signal, count, out);
+        return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
 #endif
-    for (int p = 0; p < 4; ++p)
-        computeScalar<4> (taps[p], length, signal, count, out + p, 4);
+    computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);
+}
+
+FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
+{
+    const auto n = tapsPerPhase;
+    jassert (n >= 2);
+    const auto length = 4 * (n - 1) + 1;
+    const auto tap = [&] (int phase, int j) { return 4 * (n - 1 - j) + phase < length ? filter[4 * (n - 1 - j) + phase] : 0.0; };
+    // Half the sum (sign 1) or the difference (sign -1) of one phase's taps on
+    // inputs a and b: a symmetric phase's tap itself, and half of it on a pair
+    // of one input, which comes in twice.
+    const auto folded = [&] (int phase, int a, int b, double sign) {
+        return a < b ? 0.5 * (tap (phase, a) + sign * tap (phase, b)) : a == b && sign > 0.0 ? 0.5 * tap (phase, a) : 0.0;
+    };
+
+    FoldedFourPhases taps;
+    taps.tapsPerPhase = n;
+    const auto steps = (n + 1) / 2;
+    taps.coefficients.resize ((size_t) (4 * steps));
+    for (int q = 0; q < steps; ++q)
+    {
+        auto* c = taps.coefficients.data() + 4 * q;
+        c[0] = (float) folded (0, q, n - 1 - q, 1.0);
+        c[1] = (float) folded (2, q + 1, n - 1 - q, 1.0);
+        c[2] = (float) folded (1, q + 1, n - 1 - q, 1.0);
+        c[3] = (float) folded (1, q + 1, n - 1 - q, -1.0);
+    }
+    return taps;
+}
+
+void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out)
+{
+#if BRISOLT_FIR_AVX2
+    if (fusesMultiplyAdd())
+        return computeFoldedFourPhasesAvx2 (taps, signal, count, out);
+#endif
+    computeFoldedFourPhasesScalar (taps, signal, count, out);
+}
+
+void computeFoldedFourPhasesScalar (const FoldedFourPhases& taps, const float* signal, int count, float* out)
+{
+    for (int i = 0; i < count; ++i)
+        foldedFourPhasesScalar (taps, signal + i, out + 4 * i);
 }
 
 void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride)
@@ -380,5 +524,4 @@ template void compute<4> (const float*, int, const float*, int, float*, int);
 template void compute<8> (const float*, int, const float*, int, float*, int);
 template void computeScalar<4> (const float*, int, const float*, int, float*, int);
 template void computeScalar<8> (const float*, int, const float*, int, float*, int);
-template void computeFused<4> (const float*, int, const float*, int, float*, int);
 } // namespace FirDotProducts

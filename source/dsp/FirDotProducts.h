@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // out[i x stride] := the dot product of taps with signal[i .. i + length - 1],
 // for i in 0 .. count - 1, summed in Lanes interleaved partial sums (tap j into
 // sum j mod Lanes, the taps past the last whole group into sum 0) and added
@@ -15,23 +17,57 @@ void compute (const float* taps, int length, const float* signal, int count, flo
 template <int Lanes>
 void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
 
-// The same sums with every product added by a fused multiply-add where the
-// processor has one (AVX2 and FMA, eight outputs at once, the outputs past the
-// last group with the same fused steps one at a time, so an output never
-// depends on where the block starts); elsewhere computeScalar's sums. Either is
-// within (length / Lanes + Lanes) x 2^-24 of the sum of |taps[j] x signal[i + j]|
-// of the exact dot product, plus one denormal step per product.
-template <int Lanes>
-void computeFused (const float* taps, int length, const float* signal, int count, float* out, int stride);
+// Whether the processor has AVX2 and fused multiply-adds, for the kernels below.
 bool fusesMultiplyAdd();
 
-// Four filters of length taps against the same signal, phase p of output i to
-// out[4 i + p]. With fused multiply-adds each output sums its taps in four runs
-// of ceil (length / 4) fused steps from zero, added pairwise: within
-// (ceil (length / 4) + 2) x 2^-24 of the sum of |taps[p][j] x signal[i + j]|,
-// plus one denormal step per product; elsewhere computeScalar's sums. Either is
-// within computeFused's bound.
-void computeFusedFourPhases (const float* const* taps, int length, const float* signal, int count, float* out);
+// One stage of half-band upsampling: out[2 i] := a palindromic filter's
+// (taps[length - 1 - j] = taps[j]) dot product with signal[i .. i + length - 1],
+// folded on its mirror images (the sum over j < length / 2 of taps[j] x
+// (signal[i + j] + signal[i + length - 1 - j]), plus the middle tap's product for
+// an odd length), the pairs summed in four interleaved partial sums (pair j into
+// sum j mod 4, the pairs past the last whole group and the middle into sum 0)
+// added pairwise; out[2 i + 1] :=
+// centreTap x signal[i + centreIndex], or 0 for a negative centreIndex. Each
+// even output is within gamma (floor (length / 8) + 7) x the sum of
+// |taps[j] x signal[i + j]| plus (length + 4) x the smallest denormal,
+// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds eight outputs at once
+// where the processor has them (the last outputs with the same fused steps one
+// at a time, so an output never depends on where the block starts), separate
+// products and sums elsewhere.
+void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
+void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
+
+// A symmetric filter of 4 (n - 1) + 1 taps split into four phases of n taps,
+// phase p's tap j being filter[4 (n - 1 - j) + p] (0 past the end), and folded
+// on its mirror images: phase 0 weighs x[j] and x[n - 1 - j] alike, phase 2
+// x[j] and x[n - j], and phase 3 is phase 1 reversed (x[j] weighed as phase 1
+// weighs x[n - j]). So each output needs one multiply-add per pair of inputs.
+// Step q of a window x holds four coefficients: phase 0's on x[q] + x[n - 1 - q];
+// phase 2's, and half of phase 1 plus phase 3, on x[q + 1] + x[n - 1 - q]; half of
+// phase 1 minus phase 3 on x[q + 1] - x[n - 1 - q]. A pair of one input has half
+// its tap, a step past a phase's last pair zero. Computed in double, then rounded.
+struct FoldedFourPhases
+{
+    int tapsPerPhase = 0;
+    std::vector<float> coefficients;
+    int steps() const { return (int) coefficients.size() / 4; }
+};
+
+// Allocates; n at least 2.
+FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase);
+
+// Phase p of output i to out[4 i + p], against signal[i .. i + n - 1]. Each
+// output sums its steps in four runs of m = ceil (ceil (n / 2) / 4), every run
+// one chain from zero, and adds the runs pairwise; phases 1 and 3 are the sum
+// and the difference of their two folded sums. With a, b the exact taps of the
+// filter and x the window, each output is within gamma (k) x M + (n + 12) x the
+// smallest denormal, gamma (k) = k u / (1 - k u), u = 2^-24: phases 0 and 2 with
+// k = m + 4 and M the sum of |a[j] x[j]|; phases 1 and 3 with k = m + 5 and M
+// the sum of max (|a1[j]|, |a3[j]|) |x[j]|. Fused multiply-adds eight outputs at
+// once where the processor has them (each output the same wherever the run of
+// outputs starts), separate products and sums elsewhere: the same bound.
+void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out);
+void computeFoldedFourPhasesScalar (const FoldedFourPhases& taps, const float* signal, int count, float* out);
 
 // A symmetric filter's form: out[i x stride] := the sum, in one running sum from
 // k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].

@@ -77,13 +77,8 @@ void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input,
     auto& h = stage.history[(size_t) channel];
     const auto length = (int) stage.taps.size();
     const auto kept = length - 1;
-    for (int i = 0; i < numSamples; ++i)
-        h[(size_t) (kept + i)] = 2.0f * input[i];
-
-    auto* out = stage.output.getWritePointer (channel);
-    FirDotProducts::computeFused<4> (stage.taps.data(), length, h.data(), numSamples, out, 2);
-    for (int i = 0; i < numSamples; ++i)
-        out[2 * i + 1] = stage.centreIndex >= 0 ? h[(size_t) (i + stage.centreIndex)] * stage.centreTap : 0.0f;
-
+    juce::FloatVectorOperations::copyWithMultiply (h.data() + kept, input, 2.0f, numSamples);
+    FirDotProducts::computeFoldedHalfBand (stage.taps.data(), length, stage.centreTap, stage.centreIndex, h.data(), numSamples,
+                                           stage.output.getWritePointer (channel));
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }

@@ -51,16 +51,11 @@ std::vector<double> designInterpolationFilter()
 }
 } // namespace
 
+// Output phase p of input n sums taps p, p + 4, ... against inputs n, n - 1, ...
 TruePeakDetector::TruePeakDetector()
+    : phaseTaps (FirDotProducts::foldFourPhases (designInterpolationFilter().data(), tapsPerPhase))
 {
-    const auto taps = designInterpolationFilter();
-    for (int p = 0; p < factor; ++p)
-        for (int j = 0; j < tapsPerPhase; ++j)
-        {
-            // Output phase p of input n sums taps p, p + 4, ... against inputs n, n - 1, ...
-            const auto index = factor * (tapsPerPhase - 1 - j) + p;
-            phaseTaps[(size_t) p][(size_t) j] = index < filterLength ? (float) taps[(size_t) index] : 0.0f;
-        }
+    static_assert (factor == 4, "the interpolation kernel computes four phases");
 }
 
 void TruePeakDetector::prepare (int numChannels, int maximumBlockSize)
@@ -104,9 +99,7 @@ void TruePeakDetector::interpolate (const float* input, int numSamples, int chan
     auto& h = history[(size_t) channel];
     constexpr int kept = tapsPerPhase - 1;
     std::copy (input, input + numSamples, h.begin() + kept);
-    static_assert (factor == 4, "the interpolation kernel computes four phases");
-    const float* taps[factor] { phaseTaps[0].data(), phaseTaps[1].data(), phaseTaps[2].data(), phaseTaps[3].data() };
-    FirDotProducts::computeFusedFourPhases (taps, tapsPerPhase, h.data(), numSamples, oversampled);
+    FirDotProducts::computeFoldedFourPhases (phaseTaps, h.data(), numSamples, oversampled);
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 

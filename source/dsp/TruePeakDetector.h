@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FirDotProducts.h"
+
 #include <array>
 #include <vector>
 
@@ -38,8 +40,8 @@ public:
 private:
     void interpolate (const float* input, int numSamples, int channel, float* output);
 
-    // phaseTaps[p][j] weighs the j-th oldest of the last tapsPerPhase inputs for phase p.
-    std::array<std::array<float, tapsPerPhase>, factor> phaseTaps {};
+    // Phase p's tap j weighs the j-th oldest of the last tapsPerPhase inputs.
+    FirDotProducts::FoldedFourPhases phaseTaps;
     std::vector<std::vector<float>> history;
     std::vector<std::array<float, 2>> peakCarry;
     juce::AudioBuffer<float> output;

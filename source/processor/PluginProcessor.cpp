@@ -1267,9 +1267,11 @@ void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buf
     auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
     float peak = 0.0f;
     for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
-        peak = std::max (peak, juce::FloatVectorOperations::findMaximum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
-    for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
-        peak = std::max (peak, -juce::FloatVectorOperations::findMinimum (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
+    {
+        // One pass: the same extremes as separate minimum and maximum passes.
+        const auto range = juce::FloatVectorOperations::findMinAndMax (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples());
+        peak = std::max (std::max (peak, range.getEnd()), -range.getStart());
+    }
 
     if (running)
     {
