@@ -12,6 +12,11 @@ namespace
 {
 constexpr double levelFloorDb = -100.0;
 
+// The divisor of a sample silenced by a reduction of 100 dB or more, as
+// GainLawLanes::divisorsOfGains gives it (a gain of 0 held to 1e-10), NaN included.
+constexpr double silencedBelowDb = -100.0;
+const float silencedDivisor = (float) (1.0 / 1.0e-10);
+
 // Times of 1e-6 s or less stand for the field's fallback.
 double timeOr (float time, double fallback)
 {
@@ -386,16 +391,27 @@ void CompressorOstrel::computeDivisors (int count, int channels)
         const auto* e = lane (Lane::envelope, ch);
         auto* linearDb = lane (Lane::linear, ch);
         // Without a share in the result the linear envelope only keeps its state: no logarithm.
-        if (linearEnvelopeMix != 0.0f)
-            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
-        else
+        if (linearEnvelopeMix == 0.0f)
             std::fill (linearDb, linearDb + count, 0.0);
+        else if (singlePrecisionDivisors)
+            BlockMath::gainToDecibelsFlooredSingle (linearDb, linearDb, count, levelFloorDb);
+        else
+            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
 
         auto* negated = lane (Lane::over, ch);
         GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
-        auto* s = lane (Lane::gain, ch);
-        BlockMath::decibelsToGainClose (negated, s, count);
-        GainLawLanes::divisorsOfGains (negated, s, divisors[(size_t) ch].data(), count);
+        auto* d = divisors[(size_t) ch].data();
+        if (singlePrecisionDivisors)
+        {
+            // 1 / gain straight from the decibels, no division.
+            BlockMath::decibelsToReciprocalGainSingle (negated, d, count, silencedBelowDb, silencedDivisor);
+        }
+        else
+        {
+            auto* s = lane (Lane::gain, ch);
+            BlockMath::decibelsToGainClose (negated, s, count);
+            GainLawLanes::divisorsOfGains (negated, s, d, count);
+        }
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)

@@ -79,6 +79,9 @@ public:
     float transientSlowTime = 0.005f;
     float transientSmoothTime = 0.002f;
     int attackShape = 0;
+    // The divisors' conversions in single precision (within 1e-5 dB of the double
+    // form): only for an owner in which no decision turns on a divisor's last digits.
+    bool singlePrecisionDivisors = false;
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;
