@@ -8,6 +8,10 @@
 #include "dsp/FastMath.h"
 #include "dsp/GainLawLanes.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr double levelFloorDb = -100.0;
@@ -16,6 +20,46 @@ constexpr double levelFloorDb = -100.0;
 // GainLawLanes::divisorsOfGains gives it (a gain of 0 held to 1e-10), NaN included.
 constexpr double silencedBelowDb = -100.0;
 const float silencedDivisor = (float) (1.0 / 1.0e-10);
+
+// Both channels' divisors move by the share toward the larger of the two.
+void linkDivisorsScalar (float* d0, float* d1, int from, int n, double share)
+{
+    for (int i = from; i < n; ++i)
+    {
+        const auto louder = (double) std::max (d0[i], d1[i]);
+        d0[i] = (float) ((1.0 - share) * d0[i] + share * louder);
+        d1[i] = (float) ((1.0 - share) * d1[i] + share * louder);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same steps four at a time (no fused multiply-add), so bit for bit the same.
+__attribute__ ((target ("avx2"))) void linkDivisorsAvx2 (float* d0, float* d1, int n, double share)
+{
+    const auto own = _mm256_set1_pd (1.0 - share);
+    const auto shared = _mm256_set1_pd (share);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto a = _mm_loadu_ps (d0 + i);
+        const auto b = _mm_loadu_ps (d1 + i);
+        // std::max (a, b) is b where b > a, else a.
+        const auto louder = _mm256_mul_pd (shared, _mm256_cvtps_pd (_mm_max_ps (b, a)));
+        _mm_storeu_ps (d0 + i, _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (own, _mm256_cvtps_pd (a)), louder)));
+        _mm_storeu_ps (d1 + i, _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (own, _mm256_cvtps_pd (b)), louder)));
+    }
+    linkDivisorsScalar (d0, d1, i, n, share);
+}
+#endif
+
+void linkDivisors (float* d0, float* d1, int n, double share)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (BlockMath::usesVectorUnit())
+        return linkDivisorsAvx2 (d0, d1, n, share);
+#endif
+    linkDivisorsScalar (d0, d1, 0, n, share);
+}
 
 // Times of 1e-6 s or less stand for the field's fallback.
 double timeOr (float time, double fallback)
@@ -415,17 +459,7 @@ void CompressorOstrel::computeDivisors (int count, int channels)
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
-    {
-        const auto share = std::min (1.0, stereoLink);
-        auto* d0 = divisors[0].data();
-        auto* d1 = divisors[1].data();
-        for (int i = 0; i < count; ++i)
-        {
-            const auto louder = (double) std::max (d0[i], d1[i]);
-            d0[i] = (float) ((1.0 - share) * d0[i] + share * louder);
-            d1[i] = (float) ((1.0 - share) * d1[i] + share * louder);
-        }
-    }
+        linkDivisors (divisors[0].data(), divisors[1].data(), count, std::min (1.0, stereoLink));
 }
 
 void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,

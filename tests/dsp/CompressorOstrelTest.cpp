@@ -764,3 +764,27 @@ INSTANTIATE_TEST_SUITE_P (Settings, CompressorSinglePrecisionDivisors, ::testing
     SinglePrecisionCase { "soft_knee_link_release", [] (CompressorOstrel& c)
                           { c.kneeDb = 6.0; c.ratio = 4.0; c.stereoLink = 0.5; c.useAltRelease = true; c.holdEnabled = false; } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// The link only blends the divisors, so it is the unlinked ones blended, bit for bit,
+// on a signal whose channels take turns being louder.
+TEST (Compressor, LinkBlendsTheUnlinkedDivisorsExactly)
+{
+    const auto input = mixedSignal (2, 5000);
+    CompressorOstrel unlinked;
+    makePlain (unlinked, 2);
+    const auto own = divisorsOf (unlinked, input, 301);
+    for (const auto link : { 0.3, 1.0 })
+    {
+        CompressorOstrel linked;
+        makePlain (linked, 2);
+        linked.stereoLink = link;
+        const auto blended = divisorsOf (linked, input, 301);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto louder = (double) std::max (own.getSample (0, i), own.getSample (1, i));
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_TRUE (sameDivisor (blended.getSample (ch, i), (float) ((1.0 - link) * own.getSample (ch, i) + link * louder)))
+                    << "link " << link << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
