@@ -79,8 +79,8 @@ public:
     float transientSlowTime = 0.005f;
     float transientSmoothTime = 0.002f;
     int attackShape = 0;
-    // The divisors' conversions in single precision (within 1e-5 dB of the double
-    // form): only for an owner in which no decision turns on a divisor's last digits.
+    // The divisors' conversions in single precision (within 3e-7 relative, 2.6e-6 dB,
+    // of the double form): only for an owner in which no decision turns on a divisor's last digits.
     bool singlePrecisionDivisors = false;
     int numSamples = 0;
     int numChannels = 0;

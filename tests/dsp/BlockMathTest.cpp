@@ -227,7 +227,11 @@ TEST (BlockMath, SingleReciprocalGainsAreWithinTwoFloatUlps)
                     if (! (dB > silentDb))
                         ASSERT_EQ (out[i], silent) << "at " << dB << " dB";
                     else if (exact >= (long double) std::numeric_limits<float>::min() && exact <= (long double) std::numeric_limits<float>::max())
+                    {
+                        // The double form stands in where the processor has no FMA: within the same bound.
                         ASSERT_LE (std::abs ((long double) out[i] - exact), 1.2e-7L * exact) << "at " << dB << " dB";
+                        ASSERT_LE (std::abs ((long double) viaDouble[i] - exact), 1.2e-7L * exact) << "at " << dB << " dB";
+                    }
                     else
                         ASSERT_EQ (out[i], viaDouble[i]) << "at " << dB << " dB";
                 }
