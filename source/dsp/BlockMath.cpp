@@ -261,22 +261,22 @@ __attribute__ ((target ("avx2,fma"))) void gainToDecibelsFlooredSingleAvx2 (cons
         const auto x1 = _mm256_loadu_pd (in + i + 4);
         const auto inRange0 = _mm256_and_pd (_mm256_cmp_pd (x0, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x0, largest, _CMP_LE_OQ));
         const auto inRange1 = _mm256_and_pd (_mm256_cmp_pd (x1, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x1, largest, _CMP_LE_OQ));
-        const auto one = _mm256_set1_pd (1.0);
+        // Lanes out of range give garbage here, never used.
         __m256i exponent;
-        const auto log2OfMantissa = log2OfMantissas (eightFloatsOf (_mm256_blendv_pd (one, x0, inRange0), _mm256_blendv_pd (one, x1, inRange1)),
-                                                     exponent);
+        const auto log2OfMantissa = log2OfMantissas (eightFloatsOf (x0, x1), exponent);
         const auto dB0 = _mm256_mul_pd (dBPerOctave, _mm256_add_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (exponent)),
                                                                    _mm256_cvtps_pd (_mm256_castps256_ps128 (log2OfMantissa))));
         const auto dB1 = _mm256_mul_pd (dBPerOctave, _mm256_add_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (exponent, 1)),
                                                                    _mm256_cvtps_pd (_mm256_extractf128_ps (log2OfMantissa, 1))));
-        double original[8];
-        _mm256_storeu_pd (original, x0);
-        _mm256_storeu_pd (original + 4, x1);
-        _mm256_storeu_pd (out + i, _mm256_max_pd (dB0, floor));
-        _mm256_storeu_pd (out + i + 4, _mm256_max_pd (dB1, floor));
+        // Each value is read before its own result is stored, so out may be in.
         if ((_mm256_movemask_pd (inRange0) & _mm256_movemask_pd (inRange1)) != 0xf)
             for (int j = 0; j < 8; ++j)
-                out[i + j] = flooredDecibels (original[j], floorDb);
+                out[i + j] = flooredDecibels (in[i + j], floorDb);
+        else
+        {
+            _mm256_storeu_pd (out + i, _mm256_max_pd (dB0, floor));
+            _mm256_storeu_pd (out + i + 4, _mm256_max_pd (dB1, floor));
+        }
     }
     for (; i < n; ++i)
         out[i] = flooredDecibels (in[i], floorDb);
@@ -329,11 +329,12 @@ __attribute__ ((target ("avx2,fma"))) void decibelsToReciprocalGainSingleAvx2 (c
         const auto inRange1 = _mm256_and_pd (_mm256_cmp_pd (t1, lowest, _CMP_GT_OQ), _mm256_cmp_pd (t1, highest, _CMP_LT_OQ));
         // Not above the silence's level, NaN included.
         const auto silenced = eightMasksOf (_mm256_cmp_pd (dB0, audible, _CMP_NGT_UQ), _mm256_cmp_pd (dB1, audible, _CMP_NGT_UQ));
-        const auto reciprocal = exp2OfEight (_mm256_and_pd (t0, inRange0), _mm256_and_pd (t1, inRange1));
-        _mm256_storeu_ps (out + i, _mm256_blendv_ps (reciprocal, silent, silenced));
+        const auto reciprocal = exp2OfEight (t0, t1); // garbage in lanes out of range, never used
         if ((_mm256_movemask_pd (inRange0) & _mm256_movemask_pd (inRange1)) != 0xf)
             for (int j = 0; j < 8; ++j)
                 out[i + j] = silencedReciprocalGainOf (in[i + j], silentAtOrBelowDb, silentValue);
+        else
+            _mm256_storeu_ps (out + i, _mm256_blendv_ps (reciprocal, silent, silenced));
     }
     for (; i < n; ++i)
         out[i] = silencedReciprocalGainOf (in[i], silentAtOrBelowDb, silentValue);
