@@ -298,7 +298,7 @@ __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 exp2OfEight (
     auto p = _mm256_fmadd_ps (f, _mm256_set1_ps ((float) (ln2 * ln2 * ln2 * ln2 / 24.0)), _mm256_set1_ps ((float) (ln2 * ln2 * ln2 / 6.0)));
     p = _mm256_fmadd_ps (f, p, _mm256_set1_ps ((float) (ln2 * ln2 / 2.0)));
     p = _mm256_fmadd_ps (f, p, _mm256_set1_ps ((float) ln2));
-    // 2^(j / 8) x (1 + f p): the small part rounds once, in the last step; the octave's scaling is exact.
+    // 2^(j / 8) + 2^(j / 8) x f p, so the ratio near 1 rounds with the small part only; the octave's scaling is exact.
     return _mm256_mul_ps (_mm256_fmadd_ps (_mm256_mul_ps (f, p), power, power), scale);
 }
 

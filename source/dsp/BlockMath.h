@@ -24,9 +24,10 @@ void gainToDecibelsFlooredClose (const double* in, double* out, int n, double fl
 void decibelsToGainClose (const double* in, double* out, int n);
 
 // Single-precision forms (AVX2 with FMA, eight values at once) for values that
-// end in float and feed nothing back: decibels within 1.1e-6 dB, floored as
-// above; reciprocal gains within 1.6e-7 relative. Values outside float's normal
-// range go one at a time through the double forms.
+// end in float and feed nothing back: decibels within 1e-6 dB, floored as
+// above; reciprocal gains within 1.2e-7 relative (two units in float's last
+// place). A group of eight with a value outside float's normal range goes
+// through the double forms, as does everything without FMA.
 void gainToDecibelsFlooredSingle (const double* in, double* out, int n, double floorDb);
 // out[i] := (float) (1 / 10^(in[i] / 20)), and silentValue where in[i] is
 // at most silentAtOrBelowDb or NaN (decided on the double value).
