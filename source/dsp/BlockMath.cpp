@@ -17,6 +17,11 @@ double flooredDecibels (double gain, double floorDb)
     return gain > 0.0 ? std::max (floorDb, FastMath::gainToDecibels (gain)) : floorDb;
 }
 
+float silencedReciprocalGainOf (double dB, double silentAtOrBelowDb, float silentValue)
+{
+    return dB > silentAtOrBelowDb ? (float) (1.0 / FastMath::decibelsToGain (dB)) : silentValue;
+}
+
 #if BRISOLT_BLOCK_MATH_AVX2
 // log2 x = exponent + log2 (centre) + log2 (1 + r): the table's centre nearest the mantissa m, r := m / centre - 1.
 struct Log2Reduction
@@ -196,19 +201,170 @@ __attribute__ ((target ("avx2"))) void squareRootsAvx2 (const double* in, double
         out[i] = std::sqrt (in[i]);
 }
 
+// Eight-entry tables for the single-precision forms, small enough to sit in one
+// register each and be read with a permute instead of a gather.
+struct SingleTables
+{
+    SingleTables()
+    {
+        for (int j = 0; j < 8; ++j)
+        {
+            // 1 / centre rounded to float, and the logarithm of exactly that value,
+            // so the reduction m x inverse - 1 is the only rounding of the ratio.
+            inverseCentres[j] = (float) (1.0 / (1.0 + (j + 0.5) / 8.0));
+            log2OfCentres[j] = (float) -std::log2 ((double) inverseCentres[j]);
+            powersOfTwo[j] = (float) std::exp2 (j / 8.0);
+        }
+    }
+    float inverseCentres[8];
+    float log2OfCentres[8];
+    float powersOfTwo[8];
+};
+
+const SingleTables singleTables;
+
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 eightFloatsOf (__m256d low, __m256d high)
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+}
+
+// log2 of eight normal, positive floats: exponent + log2 (centre) + log2 (1 + r),
+// the centre one of eight across the mantissa's octave, |r| <= 1 / 17, the series to r^5.
+// Returns the exponent apart, as an integer, so it adds to the rest without rounding.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 log2OfMantissas (__m256 x, __m256i& exponent)
+{
+    const auto bits = _mm256_castps_si256 (x);
+    exponent = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
+    const auto index = _mm256_srli_epi32 (bits, 20); // permutes read only the low three bits
+    const auto m = _mm256_castsi256_ps (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f800000)));
+    const auto inverse = _mm256_permutevar8x32_ps (_mm256_loadu_ps (singleTables.inverseCentres), index);
+    const auto log2OfCentre = _mm256_permutevar8x32_ps (_mm256_loadu_ps (singleTables.log2OfCentres), index);
+    const auto r = _mm256_fmsub_ps (m, inverse, _mm256_set1_ps (1.0f));
+    auto p = _mm256_fmadd_ps (r, _mm256_set1_ps (1.0f / 5.0f), _mm256_set1_ps (-0.25f));
+    p = _mm256_fmadd_ps (r, p, _mm256_set1_ps (1.0f / 3.0f));
+    p = _mm256_fmadd_ps (r, p, _mm256_set1_ps (-0.5f));
+    p = _mm256_fmadd_ps (r, p, _mm256_set1_ps (1.0f));
+    return _mm256_fmadd_ps (_mm256_mul_ps (r, p), _mm256_set1_ps (1.4426950408889634f), log2OfCentre);
+}
+
+__attribute__ ((target ("avx2,fma"))) void gainToDecibelsFlooredSingleAvx2 (const double* in, double* out, int n, double floorDb)
+{
+    const auto floor = _mm256_set1_pd (floorDb);
+    const auto dBPerOctave = _mm256_set1_pd (FastMath::decibelsPerOctave);
+    // Inside float's normal range; anything else (zero, denormals, huge, inf, NaN) goes one at a time.
+    const auto smallest = _mm256_set1_pd (1.0e-37);
+    const auto largest = _mm256_set1_pd (1.0e37);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto x0 = _mm256_loadu_pd (in + i);
+        const auto x1 = _mm256_loadu_pd (in + i + 4);
+        const auto inRange0 = _mm256_and_pd (_mm256_cmp_pd (x0, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x0, largest, _CMP_LE_OQ));
+        const auto inRange1 = _mm256_and_pd (_mm256_cmp_pd (x1, smallest, _CMP_GE_OQ), _mm256_cmp_pd (x1, largest, _CMP_LE_OQ));
+        // Lanes out of range give garbage here, never used.
+        __m256i exponent;
+        const auto log2OfMantissa = log2OfMantissas (eightFloatsOf (x0, x1), exponent);
+        const auto dB0 = _mm256_mul_pd (dBPerOctave, _mm256_add_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (exponent)),
+                                                                   _mm256_cvtps_pd (_mm256_castps256_ps128 (log2OfMantissa))));
+        const auto dB1 = _mm256_mul_pd (dBPerOctave, _mm256_add_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (exponent, 1)),
+                                                                   _mm256_cvtps_pd (_mm256_extractf128_ps (log2OfMantissa, 1))));
+        // Each value is read before its own result is stored, so out may be in.
+        if ((_mm256_movemask_pd (inRange0) & _mm256_movemask_pd (inRange1)) != 0xf)
+            for (int j = 0; j < 8; ++j)
+                out[i + j] = flooredDecibels (in[i + j], floorDb);
+        else
+        {
+            _mm256_storeu_pd (out + i, _mm256_max_pd (dB0, floor));
+            _mm256_storeu_pd (out + i + 4, _mm256_max_pd (dB1, floor));
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = flooredDecibels (in[i], floorDb);
+}
+
+// 2^t of eight floats with |t| < 125: 2^octave x 2^(j / 8) x 2^f, |f| <= 1 / 16, the series of 2^f to f^4.
+// t comes as four doubles twice, split into its whole eighths and the rest before it is rounded to float.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 exp2OfEight (__m256d t0, __m256d t1)
+{
+    const auto shift = _mm256_set1_pd (6755399441055744.0);
+    const auto eighths0 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (t0, _mm256_set1_pd (8.0)), shift), shift);
+    const auto eighths1 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (t1, _mm256_set1_pd (8.0)), shift), shift);
+    // The rest is exact: t and its nearest eighth lie within a factor of two of each other, or that eighth is 0.
+    const auto f = eightFloatsOf (_mm256_fnmadd_pd (eighths0, _mm256_set1_pd (0.125), t0), _mm256_fnmadd_pd (eighths1, _mm256_set1_pd (0.125), t1));
+    const auto whole = _mm256_insertf128_si256 (_mm256_castsi128_si256 (_mm256_cvtpd_epi32 (eighths0)), _mm256_cvtpd_epi32 (eighths1), 1);
+    const auto power = _mm256_permutevar8x32_ps (_mm256_loadu_ps (singleTables.powersOfTwo), whole);
+    const auto scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (whole, 3), _mm256_set1_epi32 (127)), 23));
+    const auto ln2 = 0.6931471805599453;
+    auto p = _mm256_fmadd_ps (f, _mm256_set1_ps ((float) (ln2 * ln2 * ln2 * ln2 / 24.0)), _mm256_set1_ps ((float) (ln2 * ln2 * ln2 / 6.0)));
+    p = _mm256_fmadd_ps (f, p, _mm256_set1_ps ((float) (ln2 * ln2 / 2.0)));
+    p = _mm256_fmadd_ps (f, p, _mm256_set1_ps ((float) ln2));
+    // 2^(j / 8) + 2^(j / 8) x f p, so the ratio near 1 rounds with the small part only; the octave's scaling is exact.
+    return _mm256_mul_ps (_mm256_fmadd_ps (_mm256_mul_ps (f, p), power, power), scale);
+}
+
+// Eight masks of double comparisons, two groups of four, as eight float masks in the same order.
+__attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 eightMasksOf (__m256d low, __m256d high)
+{
+    // Within each half, one 32-bit word of every 64-bit mask, then the halves' middle quarters swapped.
+    const auto words = _mm256_shuffle_ps (_mm256_castpd_ps (low), _mm256_castpd_ps (high), _MM_SHUFFLE (2, 0, 2, 0));
+    return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (words), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+__attribute__ ((target ("avx2,fma"))) void decibelsToReciprocalGainSingleAvx2 (const double* in, float* out, int n, double silentAtOrBelowDb,
+                                                                                 float silentValue)
+{
+    const auto octavesPerNegatedDecibel = _mm256_set1_pd (-FastMath::octavesPerDecibel);
+    const auto lowest = _mm256_set1_pd (-125.0);
+    const auto highest = _mm256_set1_pd (125.0);
+    const auto audible = _mm256_set1_pd (silentAtOrBelowDb);
+    const auto silent = _mm256_set1_ps (silentValue);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto dB0 = _mm256_loadu_pd (in + i);
+        const auto dB1 = _mm256_loadu_pd (in + i + 4);
+        const auto t0 = _mm256_mul_pd (dB0, octavesPerNegatedDecibel);
+        const auto t1 = _mm256_mul_pd (dB1, octavesPerNegatedDecibel);
+        const auto inRange0 = _mm256_and_pd (_mm256_cmp_pd (t0, lowest, _CMP_GT_OQ), _mm256_cmp_pd (t0, highest, _CMP_LT_OQ));
+        const auto inRange1 = _mm256_and_pd (_mm256_cmp_pd (t1, lowest, _CMP_GT_OQ), _mm256_cmp_pd (t1, highest, _CMP_LT_OQ));
+        // Not above the silence's level, NaN included.
+        const auto silenced = eightMasksOf (_mm256_cmp_pd (dB0, audible, _CMP_NGT_UQ), _mm256_cmp_pd (dB1, audible, _CMP_NGT_UQ));
+        const auto reciprocal = exp2OfEight (t0, t1); // garbage in lanes out of range, never used
+        if ((_mm256_movemask_pd (inRange0) & _mm256_movemask_pd (inRange1)) != 0xf)
+            for (int j = 0; j < 8; ++j)
+                out[i + j] = silencedReciprocalGainOf (in[i + j], silentAtOrBelowDb, silentValue);
+        else
+            _mm256_storeu_ps (out + i, _mm256_blendv_ps (reciprocal, silent, silenced));
+    }
+    for (; i < n; ++i)
+        out[i] = silencedReciprocalGainOf (in[i], silentAtOrBelowDb, silentValue);
+}
+
 bool detectVectorUnit()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0;
+}
+
+bool detectFusedMultiplyAdd()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }
 #else
 bool detectVectorUnit()
 {
     return false;
 }
+
+bool detectFusedMultiplyAdd()
+{
+    return false;
+}
 #endif
 
 const bool hasVectorUnit = detectVectorUnit();
+const bool hasFusedMultiplyAdd = detectFusedMultiplyAdd();
 } // namespace
 
 namespace BlockMath
@@ -294,5 +450,29 @@ void decibelsToGainClose (const double* in, double* out, int n)
         return decibelsToGainAvx2<true> (in, out, n);
 #endif
     decibelsToGainScalar (in, out, n);
+}
+
+void gainToDecibelsFlooredSingle (const double* in, double* out, int n, double floorDb)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasFusedMultiplyAdd)
+        return gainToDecibelsFlooredSingleAvx2 (in, out, n, floorDb);
+#endif
+    gainToDecibelsFlooredScalar (in, out, n, floorDb);
+}
+
+void decibelsToReciprocalGainSingle (const double* in, float* out, int n, double silentAtOrBelowDb, float silentValue)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasFusedMultiplyAdd)
+        return decibelsToReciprocalGainSingleAvx2 (in, out, n, silentAtOrBelowDb, silentValue);
+#endif
+    decibelsToReciprocalGainScalar (in, out, n, silentAtOrBelowDb, silentValue);
+}
+
+void decibelsToReciprocalGainScalar (const double* in, float* out, int n, double silentAtOrBelowDb, float silentValue)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = silencedReciprocalGainOf (in[i], silentAtOrBelowDb, silentValue);
 }
 } // namespace BlockMath

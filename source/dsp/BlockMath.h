@@ -23,9 +23,20 @@ void squareRoots (const double* in, double* out, int n);
 void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb);
 void decibelsToGainClose (const double* in, double* out, int n);
 
+// Single-precision forms (AVX2 with FMA, eight values at once) for values that
+// end in float and feed nothing back: decibels within 1e-6 dB, floored as
+// above; reciprocal gains within 1.2e-7 relative (two units in float's last
+// place). A group of eight with a value outside float's normal range goes
+// through the double forms, as does everything without FMA.
+void gainToDecibelsFlooredSingle (const double* in, double* out, int n, double floorDb);
+// out[i] := (float) (1 / 10^(in[i] / 20)), and silentValue where in[i] is
+// at most silentAtOrBelowDb or NaN (decided on the double value).
+void decibelsToReciprocalGainSingle (const double* in, float* out, int n, double silentAtOrBelowDb, float silentValue);
+
 // The same through FastMath one value at a time, whatever the processor.
 void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb);
 void decibelsToGainScalar (const double* in, double* out, int n);
+void decibelsToReciprocalGainScalar (const double* in, float* out, int n, double silentAtOrBelowDb, float silentValue);
 void exp2Scalar (const double* in, double* out, int n);
 void squareRootsScalar (const double* in, double* out, int n);
 

@@ -8,9 +8,58 @@
 #include "dsp/FastMath.h"
 #include "dsp/GainLawLanes.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+  #include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr double levelFloorDb = -100.0;
+
+// The divisor of a sample silenced by a reduction of 100 dB or more, as
+// GainLawLanes::divisorsOfGains gives it (a gain of 0 held to 1e-10), NaN included.
+constexpr double silencedBelowDb = -100.0;
+const float silencedDivisor = (float) (1.0 / 1.0e-10);
+
+// Both channels' divisors move by the share toward the larger of the two.
+void linkDivisorsScalar (float* d0, float* d1, int from, int n, double share)
+{
+    for (int i = from; i < n; ++i)
+    {
+        const auto louder = (double) std::max (d0[i], d1[i]);
+        d0[i] = (float) ((1.0 - share) * d0[i] + share * louder);
+        d1[i] = (float) ((1.0 - share) * d1[i] + share * louder);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same steps four at a time (no fused multiply-add), so bit for bit the same.
+__attribute__ ((target ("avx2"))) void linkDivisorsAvx2 (float* d0, float* d1, int n, double share)
+{
+    const auto own = _mm256_set1_pd (1.0 - share);
+    const auto shared = _mm256_set1_pd (share);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto a = _mm_loadu_ps (d0 + i);
+        const auto b = _mm_loadu_ps (d1 + i);
+        // std::max (a, b) is b where b > a, else a.
+        const auto louder = _mm256_mul_pd (shared, _mm256_cvtps_pd (_mm_max_ps (b, a)));
+        _mm_storeu_ps (d0 + i, _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (own, _mm256_cvtps_pd (a)), louder)));
+        _mm_storeu_ps (d1 + i, _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (own, _mm256_cvtps_pd (b)), louder)));
+    }
+    linkDivisorsScalar (d0, d1, i, n, share);
+}
+#endif
+
+void linkDivisors (float* d0, float* d1, int n, double share)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (BlockMath::usesVectorUnit())
+        return linkDivisorsAvx2 (d0, d1, n, share);
+#endif
+    linkDivisorsScalar (d0, d1, 0, n, share);
+}
 
 // Times of 1e-6 s or less stand for the field's fallback.
 double timeOr (float time, double fallback)
@@ -430,30 +479,31 @@ void CompressorOstrel::computeDivisors (int count, int channels)
         const auto* e = lane (Lane::envelope, ch);
         auto* linearDb = lane (Lane::linear, ch);
         // Without a share in the result the linear envelope only keeps its state: no logarithm.
-        if (linearEnvelopeMix != 0.0f)
-            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
-        else
+        if (linearEnvelopeMix == 0.0f)
             std::fill (linearDb, linearDb + count, 0.0);
+        else if (singlePrecisionDivisors)
+            BlockMath::gainToDecibelsFlooredSingle (linearDb, linearDb, count, levelFloorDb);
+        else
+            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
 
         auto* negated = lane (Lane::over, ch);
         GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
-        auto* s = lane (Lane::gain, ch);
-        BlockMath::decibelsToGainClose (negated, s, count);
-        GainLawLanes::divisorsOfGains (negated, s, divisors[(size_t) ch].data(), count);
+        auto* d = divisors[(size_t) ch].data();
+        if (singlePrecisionDivisors)
+        {
+            // 1 / gain straight from the decibels, no division.
+            BlockMath::decibelsToReciprocalGainSingle (negated, d, count, silencedBelowDb, silencedDivisor);
+        }
+        else
+        {
+            auto* s = lane (Lane::gain, ch);
+            BlockMath::decibelsToGainClose (negated, s, count);
+            GainLawLanes::divisorsOfGains (negated, s, d, count);
+        }
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
-    {
-        const auto share = std::min (1.0, stereoLink);
-        auto* d0 = divisors[0].data();
-        auto* d1 = divisors[1].data();
-        for (int i = 0; i < count; ++i)
-        {
-            const auto louder = (double) std::max (d0[i], d1[i]);
-            d0[i] = (float) ((1.0 - share) * d0[i] + share * louder);
-            d1[i] = (float) ((1.0 - share) * d1[i] + share * louder);
-        }
-    }
+        linkDivisors (divisors[0].data(), divisors[1].data(), count, std::min (1.0, stereoLink));
 }
 
 void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,

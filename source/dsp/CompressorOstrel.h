@@ -82,6 +82,9 @@ public:
     // Levels far enough under the threshold and the knee take their known results
     // without the logarithm and the exponential; off, every level is computed (the same results).
     bool quietLevelSkip = true;
+    // The divisors' conversions in single precision (within 3e-7 relative, 2.6e-6 dB,
+    // of the double form): only for an owner in which no decision turns on a divisor's last digits.
+    bool singlePrecisionDivisors = false;
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;

@@ -36,6 +36,9 @@ void LimitingOstrel::setContext (juce::dsp::ProcessSpec& newSpec, bool truePeak)
 {
     spec = newSpec;
     truePeakMode = truePeak;
+    // The true-peak form's divisors only divide the block, after the decimation's
+    // largest-of: no decision turns on their last digits.
+    gainComputer.singlePrecisionDivisors = truePeak;
     preparedBlockSize = (int) newSpec.maximumBlockSize;
 
     for (auto* delay : { &lookAheadDelay, &clipDetectorDelay, &preCompressorDryDelay, &latencyPadDelay })

@@ -83,6 +83,27 @@ double floored (double gain)
 {
     return gain > 0.0 ? std::max (-100.0, FastMath::gainToDecibels (gain)) : -100.0;
 }
+
+// Dense runs across the mantissa of a few octaves, where the tables' segments
+// meet, and the mixed values.
+std::vector<double> denseAndMixedValues()
+{
+    auto values = mixedValues();
+    for (const double octave : { 1.0e-5, 0.5, 1.0, 3.0 })
+        for (int i = 0; i <= 1 << 17; ++i)
+            values.push_back (octave * (1.0 + i / 131072.0));
+    return values;
+}
+
+std::vector<double> denseAndMixedDecibels()
+{
+    auto values = mixedValues();
+    for (int i = -100000; i <= 100000; ++i)
+        values.push_back (i * 2.0e-4);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back (-760.0 + i * 0.076);
+    return values;
+}
 } // namespace
 
 TEST (BlockMath, DecibelsOfGainsAreFastMathsBitForBit)
@@ -145,6 +166,8 @@ TEST (BlockMath, InPlaceGivesTheValuesOfSeparateArraysOutsideTheFastRangeToo)
         { "gainToDecibelsFloored", [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFloored (in, out, n, -7000.0); } },
         { "gainToDecibelsFlooredClose",
           [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredClose (in, out, n, -7000.0); } },
+        { "gainToDecibelsFlooredSingle",
+          [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredSingle (in, out, n, -7000.0); } },
     };
     auto values = mixedValues();
     for (const double outside : { -1100.0, -5000.0, -2.16e6, 1100.0, 1.0e-310, 1.0e300 })
@@ -159,4 +182,63 @@ TEST (BlockMath, InPlaceGivesTheValuesOfSeparateArraysOutsideTheFastRangeToo)
         for (size_t i = 0; i < values.size(); ++i)
             ASSERT_TRUE (sameBits (inPlace[i], separate[i])) << name << " at " << values[i] << ": " << inPlace[i] << " against " << separate[i];
     }
+}
+
+// The logarithm is computed on the input rounded to float; against a long double reference.
+TEST (BlockMath, SingleDecibelsOfGainsAreWithinAMicrodecibel)
+{
+    const auto values = denseAndMixedValues();
+    for (const auto floorDb : { -7000.0, -100.0 })
+        for (const int length : { 1, 7, 8, 9, 17, 1000 })
+            for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
+            {
+                double out[1000];
+                BlockMath::gainToDecibelsFlooredSingle (values.data() + start, out, length, floorDb);
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto gain = values[start + (size_t) i];
+                    const auto expected = gain > 0.0 ? std::max ((long double) floorDb, 20.0L * std::log10 ((long double) gain)) : floorDb;
+                    if (! std::isfinite ((double) expected))
+                        ASSERT_TRUE (sameBits (out[i], (double) expected)) << "at " << gain;
+                    else
+                        ASSERT_LE (std::abs ((long double) out[i] - expected), 1.0e-6L) << "at " << gain;
+                }
+            }
+}
+
+// Within 1.2e-7 relative of the exact value (two units in float's last place at
+// most) where that is a normal float; elsewhere the double form's value exactly;
+// the silent value at or below its level, and for NaN.
+TEST (BlockMath, SingleReciprocalGainsAreWithinTwoFloatUlps)
+{
+    constexpr float silent = 1.0e10f;
+    const auto values = denseAndMixedDecibels();
+    for (const auto silentDb : { -100.0, -std::numeric_limits<double>::infinity() })
+        for (const int length : { 1, 7, 8, 9, 17, 1000 })
+            for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
+            {
+                float out[1000], viaDouble[1000];
+                BlockMath::decibelsToReciprocalGainSingle (values.data() + start, out, length, silentDb, silent);
+                BlockMath::decibelsToReciprocalGainScalar (values.data() + start, viaDouble, length, silentDb, silent);
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto dB = values[start + (size_t) i];
+                    const auto exact = std::pow (10.0L, -(long double) dB / 20.0L);
+                    if (! (dB > silentDb))
+                        ASSERT_EQ (out[i], silent) << "at " << dB << " dB";
+                    else if (exact >= (long double) std::numeric_limits<float>::min() && exact <= (long double) std::numeric_limits<float>::max())
+                    {
+                        // The double form stands in where the processor has no FMA: within the same bound.
+                        ASSERT_LE (std::abs ((long double) out[i] - exact), 1.2e-7L * exact) << "at " << dB << " dB";
+                        ASSERT_LE (std::abs ((long double) viaDouble[i] - exact), 1.2e-7L * exact) << "at " << dB << " dB";
+                    }
+                    else
+                        ASSERT_EQ (out[i], viaDouble[i]) << "at " << dB << " dB";
+                }
+            }
+    float special[2];
+    const double inputs[] { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    BlockMath::decibelsToReciprocalGainSingle (inputs, special, 2, -std::numeric_limits<double>::infinity(), silent);
+    EXPECT_EQ (special[0], 0.0f);
+    EXPECT_EQ (special[1], silent);
 }

@@ -787,3 +787,124 @@ INSTANTIATE_TEST_SUITE_P (Options, CompressorQuietLevels, ::testing::Values (
         std::replace (name.begin(), name.end(), '-', '_');
         return name;
     });
+
+struct SinglePrecisionCase
+{
+    const char* name;
+    std::function<void (CompressorOstrel&)> configure;
+};
+
+void PrintTo (const SinglePrecisionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CompressorSinglePrecisionDivisors : public ::testing::TestWithParam<SinglePrecisionCase> {};
+
+// The single-precision conversions leave the envelopes alone, so the divisors
+// stay within 3e-7 relative (2.6e-6 dB) of the double form sample by sample:
+// 1e-6 dB of the logarithm times the mix, 1.2e-7 of the reciprocal, the double
+// form's own rounding to float. Silenced samples and special values come out the same.
+TEST_P (CompressorSinglePrecisionDivisors, StayWithinTheirBoundOfTheDoubleForm)
+{
+    constexpr int fourTimesRate = 4 * rate;
+    constexpr int length = 24000;
+    const auto hot = [] (int channels, int n, double amplitude, double cyclesPerSample)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, (float) (amplitude * (0.5 + 0.5 * std::sin (0.0007 * i)) * std::sin (cyclesPerSample * 6.283185307179586 * i + ch)));
+        return b;
+    };
+    const auto impulses = [] (int channels, int n)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        b.clear();
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 37 * ch; i < n; i += 997)
+                b.setSample (ch, i, 3.0f - (float) (i % 5));
+        return b;
+    };
+    for (const auto channels : { 1, 2 })
+    {
+        const std::pair<const char*, juce::AudioBuffer<float>> signals[] {
+            { "sine crossing the threshold", hot (channels, length, 2.0, 0.013) },
+            { "sine far over the threshold", hot (channels, length, 300.0, 0.0021) },
+            { "noise", noise (channels, length, 7, 1.5f) },
+            { "impulses", impulses (channels, length) },
+            { "silence", noise (channels, length, 7, 0.0f) },
+            { "mixed, with denormals and NaN", mixedSignal (channels, length) },
+        };
+        for (const auto& [signalName, input] : signals)
+        {
+            CompressorOstrel single, exact;
+            for (auto* c : { &single, &exact })
+            {
+                c->attackTime = 0.001;
+                c->holdTime = 0.001f;
+                c->ratio = 1000.0;
+                c->kneeDb = 0.0;
+                c->stereoLink = 1.0;
+                c->rangeDb = 1000.0;
+                c->adaptiveAttack = false;
+                c->holdEnabled = true;
+                c->holdInstantAttack = true;
+                c->altReleaseTime = 0.1;
+                c->releaseTime = 0.00982;
+                c->thresholdDb = 0.0;
+                c->makeupDb = -0.1;
+                c->linearEnvelopeMix = 0.42f;
+                GetParam().configure (*c);
+                c->singlePrecisionDivisors = c == &single;
+                c->setContext (fourTimesRate, channels, 512);
+            }
+            const auto a = divisorsOf (single, input, 300);
+            const auto b = divisorsOf (exact, input, 300);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto s = a.getSample (ch, i), d = b.getSample (ch, i);
+                    if (! std::isfinite (d) || d == (float) (1.0 / 1.0e-10))
+                        ASSERT_TRUE (sameDivisor (s, d)) << signalName << ", " << channels << " channels, sample " << i << ": " << s << " vs " << d;
+                    else
+                        ASSERT_LE (std::abs ((double) s - d), 3.0e-7 * std::abs ((double) d))
+                            << signalName << ", " << channels << " channels, sample " << i << ": " << s << " vs " << d;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, CompressorSinglePrecisionDivisors, ::testing::Values (
+    SinglePrecisionCase { "true_peak_limiter", [] (CompressorOstrel&) {} },
+    SinglePrecisionCase { "linear_envelope_only_makeup_up", [] (CompressorOstrel& c) { c.linearEnvelopeMix = 1.0f; c.makeupDb = 9.0; } },
+    SinglePrecisionCase { "no_linear_envelope", [] (CompressorOstrel& c) { c.linearEnvelopeMix = 0.0f; } },
+    // Reductions beyond 100 dB are silenced: the decision is the double form's.
+    SinglePrecisionCase { "deep_reductions", [] (CompressorOstrel& c) { c.thresholdDb = -60.0; c.makeupDb = 2.0; } },
+    SinglePrecisionCase { "soft_knee_link_release", [] (CompressorOstrel& c)
+                          { c.kneeDb = 6.0; c.ratio = 4.0; c.stereoLink = 0.5; c.useAltRelease = true; c.holdEnabled = false; } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The link only blends the divisors, so it is the unlinked ones blended, bit for bit,
+// on a signal whose channels take turns being louder.
+TEST (Compressor, LinkBlendsTheUnlinkedDivisorsExactly)
+{
+    const auto input = mixedSignal (2, 5000);
+    CompressorOstrel unlinked;
+    makePlain (unlinked, 2);
+    const auto own = divisorsOf (unlinked, input, 301);
+    for (const auto link : { 0.3, 1.0 })
+    {
+        CompressorOstrel linked;
+        makePlain (linked, 2);
+        linked.stereoLink = link;
+        const auto blended = divisorsOf (linked, input, 301);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto louder = (double) std::max (own.getSample (0, i), own.getSample (1, i));
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_TRUE (sameDivisor (blended.getSample (ch, i), (float) ((1.0 - link) * own.getSample (ch, i) + link * louder)))
+                    << "link " << link << ", channel " << ch << ", sample " << i;
+        }
+    }
+}

@@ -145,3 +145,39 @@ TEST (LimitingOstrelTruePeakLevel, SteadySinesSettleOnTheMargin)
             EXPECT_NEAR (peakDb, -0.1f, 0.03f) << hostileSignals[index].name << ", " << channels << " channels";
         }
 }
+
+// The true-peak form computes its divisors in single precision: only the
+// decimation's largest-of, the link and the division follow, so the output
+// moves by no more than the divisors' 3e-7 and the division's rounding.
+TEST (LimitingOstrelTruePeakLevel, SinglePrecisionDivisorsMoveTheOutputOnlyWithinTheirBound)
+{
+    constexpr int blockSize = 512;
+    const auto sampleRate = 48000.0;
+    for (const auto& signal : hostileSignals)
+        for (const auto channels : { 2, 1 })
+        {
+            LimitingOstrel single, exact;
+            configureTruePeakLimiter (single, sampleRate, channels, blockSize);
+            configureTruePeakLimiter (exact, sampleRate, channels, blockSize);
+            ASSERT_TRUE (single.gainComputer.singlePrecisionDivisors);
+            exact.gainComputer.singlePrecisionDivisors = false;
+
+            const auto total = (int) (0.5 * sampleRate);
+            juce::AudioBuffer<float> a (channels, total);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < total; ++i)
+                    a.setSample (ch, i, signal.generate (ch, i, sampleRate));
+            juce::AudioBuffer<float> b (a);
+            for (int start = 0; start < total; start += blockSize)
+                for (auto [limiter, buffer] : { std::pair { &single, &a }, std::pair { &exact, &b } })
+                {
+                    juce::dsp::AudioBlock<float> block (*buffer);
+                    auto piece = block.getSubBlock ((size_t) start, (size_t) std::min (blockSize, total - start));
+                    limiter->process (piece);
+                }
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < total; ++i)
+                    ASSERT_LE (std::abs (a.getSample (ch, i) - b.getSample (ch, i)), 4.2e-7f * std::abs (b.getSample (ch, i)))
+                        << signal.name << ", " << channels << " channels, sample " << i;
+        }
+}
