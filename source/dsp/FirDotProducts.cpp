@@ -24,19 +24,6 @@ float pairwiseSum (const float* sums)
         return pairwiseSum<Lanes / 2> (sums) + pairwiseSum<Lanes / 2> (sums + Lanes / 2);
 }
 
-template <int Lanes>
-float dotProduct (const float* taps, int length, const float* window)
-{
-    float sums[(size_t) Lanes] {};
-    int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-        for (int k = 0; k < Lanes; ++k)
-            sums[k] += taps[j + k] * window[j + k];
-    for (; j < length; ++j)
-        sums[0] += taps[j] * window[j];
-    return pairwiseSum<Lanes> (sums);
-}
-
 float symmetricPairSum (const float* fir, int half, const float* window)
 {
     float out = 0.0f;
@@ -152,55 +139,6 @@ __attribute__ ((target ("avx2"))) __m256 pairwiseSumOfEight (const __m256* sums)
         return _mm256_add_ps (pairwiseSumOfEight<Lanes / 2> (sums), pairwiseSumOfEight<Lanes / 2> (sums + Lanes / 2));
 }
 
-// Groups x 8 consecutive outputs, one per vector lane: with few partial sums
-// a second group keeps the adders busy while the first one's sums wait.
-template <int Lanes, int Groups>
-__attribute__ ((target ("avx2"))) void computeGroupsAvx2 (const float* taps, int length, const float* window, float* out, int stride)
-{
-    __m256 sums[(size_t) Groups][(size_t) Lanes];
-#pragma GCC unroll 16
-    for (int g = 0; g < Groups; ++g)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
-            sums[g][k] = _mm256_setzero_ps();
-    int j = 0;
-    for (; j + Lanes <= length; j += Lanes)
-#pragma GCC unroll 8
-        for (int k = 0; k < Lanes; ++k)
-        {
-            const auto tap = _mm256_broadcast_ss (taps + j + k);
-#pragma GCC unroll 2
-            for (int g = 0; g < Groups; ++g)
-                sums[g][k] = _mm256_add_ps (sums[g][k], _mm256_mul_ps (tap, _mm256_loadu_ps (window + 8 * g + j + k)));
-        }
-    for (; j < length; ++j)
-    {
-        const auto tap = _mm256_broadcast_ss (taps + j);
-#pragma GCC unroll 2
-        for (int g = 0; g < Groups; ++g)
-            sums[g][0] = _mm256_add_ps (sums[g][0], _mm256_mul_ps (tap, _mm256_loadu_ps (window + 8 * g + j)));
-    }
-
-    alignas (32) float results[(size_t) (8 * Groups)];
-#pragma GCC unroll 2
-    for (int g = 0; g < Groups; ++g)
-        _mm256_store_ps (results + 8 * g, pairwiseSumOfEight<Lanes> (sums[g]));
-    for (int k = 0; k < 8 * Groups; ++k)
-        out[k * stride] = results[k];
-}
-
-template <int Lanes>
-__attribute__ ((target ("avx2"))) void computeAvx2 (const float* taps, int length, const float* signal, int count, float* out, int stride)
-{
-    constexpr int groups = Lanes < 8 ? 2 : 1;
-    int i = 0;
-    for (; i + 8 * groups <= count; i += 8 * groups)
-        computeGroupsAvx2<Lanes, groups> (taps, length, signal + i, out + i * stride, stride);
-    for (; i + 8 <= count; i += 8)
-        computeGroupsAvx2<Lanes, 1> (taps, length, signal + i, out + i * stride, stride);
-    for (; i < count; ++i)
-        out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
-}
 __attribute__ ((target ("avx2,fma"), always_inline)) inline __m256 foldedPairStep (__m256 sum, __m256 tap, const float* window, int length, int j)
 {
     return _mm256_fmadd_ps (tap, _mm256_add_ps (_mm256_loadu_ps (window + j), _mm256_loadu_ps (window + length - 1 - j)), sum);
@@ -421,23 +359,6 @@ bool detectFusedMultiplyAdd()
 
 namespace FirDotProducts
 {
-template <int Lanes>
-void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride)
-{
-    for (int i = 0; i < count; ++i)
-        out[i * stride] = dotProduct<Lanes> (taps, length, signal + i);
-}
-
-template <int Lanes>
-void compute (const float* taps, int length, const float* signal, int count, float* out, int stride)
-{
-#if BRISOLT_FIR_AVX2
-    if (BlockMath::usesVectorUnit())
-        return computeAvx2<Lanes> (taps, length, signal, count, out, stride);
-#endif
-    computeScalar<Lanes> (taps, length, signal, count, out, stride);
-}
-
 bool fusesMultiplyAdd()
 {
     static const bool fuses = detectFusedMultiplyAdd();
@@ -520,8 +441,4 @@ void symmetricPairs (const float* fir, int half, const float* signal, int count,
     symmetricPairsScalar (fir, half, signal, count, out, stride);
 }
 
-template void compute<4> (const float*, int, const float*, int, float*, int);
-template void compute<8> (const float*, int, const float*, int, float*, int);
-template void computeScalar<4> (const float*, int, const float*, int, float*, int);
-template void computeScalar<8> (const float*, int, const float*, int, float*, int);
 } // namespace FirDotProducts

@@ -2,21 +2,10 @@
 
 #include <vector>
 
-// out[i x stride] := the dot product of taps with signal[i .. i + length - 1],
-// for i in 0 .. count - 1, summed in Lanes interleaved partial sums (tap j into
-// sum j mod Lanes, the taps past the last whole group into sum 0) and added
-// pairwise. Where the processor has AVX2 eight outputs are computed at once,
-// each with exactly the same operations in the same order, so the results are
-// the one-at-a-time loop's bit for bit.
+// Dot products of the FIR filters that run at every sample: the half-band
+// stages of the oversamplers and the true-peak interpolation.
 namespace FirDotProducts
 {
-template <int Lanes>
-void compute (const float* taps, int length, const float* signal, int count, float* out, int stride);
-
-// The same one output at a time, whatever the processor.
-template <int Lanes>
-void computeScalar (const float* taps, int length, const float* signal, int count, float* out, int stride);
-
 // Whether the processor has AVX2 and fused multiply-adds, for the kernels below.
 bool fusesMultiplyAdd();
 
