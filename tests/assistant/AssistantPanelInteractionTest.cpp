@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -330,7 +331,10 @@ TEST_F (AssistantPanelRun, ACloseDuringARunChangesNoParameterAndTheChoicesSurviv
     CapturedLog log;
     click (panel().closeButton);
     EXPECT_FALSE (panel().isVisible());
-    EXPECT_EQ (log.lines, juce::StringArray ("Exit button clicked!"));
+    // The logger is the process's: a line of the processor's, written on another thread while
+    // the click runs the message loop, may come between.
+    EXPECT_EQ (std::count (log.lines.begin(), log.lines.end(), juce::String ("Exit button clicked!")), 1)
+        << log.lines.joinIntoString (" | ");
 
     playUntil ([] { return false; }, 5000);
     EXPECT_EQ (parameterValues(), before);
