@@ -2,7 +2,7 @@
 
 #include "../BenchSupport.h"
 
-#include "dsp/CompressorOstrel.h"
+#include "TruePeakGainComputerSettings.h"
 
 // The true-peak limiter's gain computer alone: stereo at 4 x 48 kHz in blocks
 // of 4 x 512, on noise peaking at the given level against its 0 dB threshold,
@@ -13,26 +13,10 @@ constexpr double hostRate = 48000.0;
 constexpr int factor = 4;
 constexpr int blockSize = 512 * factor;
 
-void configure (CompressorOstrel& g)
-{
-    g.attackTime = 0.001;
-    g.holdTime = 0.001f;
-    g.ratio = 1000.0;
-    g.kneeDb = 0.0;
-    g.stereoLink = 1.0;
-    g.rangeDb = 1000.0;
-    g.adaptiveAttack = false;
-    g.holdEnabled = true;
-    g.holdInstantAttack = true;
-    g.releaseTime = 0.00982;
-    g.makeupDb = -0.1;
-    g.linearEnvelopeMix = 0.42f;
-}
-
 void BM_TruePeakGainComputer (benchmark::State& state)
 {
     CompressorOstrel g;
-    configure (g);
+    configureTruePeakGainComputer (g);
     g.quietLevelSkip = state.range (1) != 0;
     g.setContext ((int) hostRate * factor, 2, blockSize);
 

@@ -2,6 +2,7 @@
 
 #include "../BenchSupport.h"
 
+#include "TruePeakGainComputerSettings.h"
 #include "dsp/LimitingOstrel.h"
 
 // Stereo, 512 host samples per block at 48 kHz; the limiter runs at 48 kHz x
@@ -37,19 +38,7 @@ void configureMain (LimitingOstrel& limiter, double rate)
 void configureTruePeak (LimitingOstrel& limiter, double rate)
 {
     limiter.lookAheadSamples = (int) (0.001 * rate);
-    auto& g = limiter.gainComputer;
-    g.attackTime = 0.001;
-    g.holdTime = 0.001f;
-    g.ratio = 1000.0;
-    g.kneeDb = 0.0;
-    g.stereoLink = 1.0;
-    g.rangeDb = 1000.0;
-    g.adaptiveAttack = false;
-    g.holdEnabled = true;
-    g.holdInstantAttack = true;
-    g.releaseTime = 0.00982;
-    g.makeupDb = -0.1;
-    g.linearEnvelopeMix = 0.42f;
+    configureTruePeakGainComputer (limiter.gainComputer);
 }
 
 void runLimiter (benchmark::State& state, bool truePeak)

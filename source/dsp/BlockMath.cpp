@@ -374,6 +374,11 @@ bool usesVectorUnit()
     return hasVectorUnit;
 }
 
+bool usesFusedMultiplyAdd()
+{
+    return hasFusedMultiplyAdd;
+}
+
 void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb)
 {
     for (int i = 0; i < n; ++i)

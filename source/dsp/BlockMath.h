@@ -41,4 +41,6 @@ void exp2Scalar (const double* in, double* out, int n);
 void squareRootsScalar (const double* in, double* out, int n);
 
 bool usesVectorUnit();
+// AVX2 and fused multiply-adds both, for the kernels built on the fused step.
+bool usesFusedMultiplyAdd();
 } // namespace BlockMath

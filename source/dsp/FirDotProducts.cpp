@@ -343,28 +343,11 @@ __attribute__ ((target ("avx2,fma"))) void computeFoldedFourPhasesAvx2 (const Fo
     if (i < count)
         computeFoldedGroups<1, true> (taps, signal + i, out + 4 * i, count - i);
 }
-
-bool detectFusedMultiplyAdd()
-{
-    __builtin_cpu_init();
-    return BlockMath::usesVectorUnit() && __builtin_cpu_supports ("fma") != 0;
-}
-#else
-bool detectFusedMultiplyAdd()
-{
-    return false;
-}
 #endif
 } // namespace
 
 namespace FirDotProducts
 {
-bool fusesMultiplyAdd()
-{
-    static const bool fuses = detectFusedMultiplyAdd();
-    return fuses;
-}
-
 void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
     for (int i = 0; i < count; ++i)
@@ -377,7 +360,7 @@ void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap
 void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
 #if BRISOLT_FIR_AVX2
-    if (fusesMultiplyAdd())
+    if (BlockMath::usesFusedMultiplyAdd())
         return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
 #endif
     computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);
@@ -414,7 +397,7 @@ FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
 void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out)
 {
 #if BRISOLT_FIR_AVX2
-    if (fusesMultiplyAdd())
+    if (BlockMath::usesFusedMultiplyAdd())
         return computeFoldedFourPhasesAvx2 (taps, signal, count, out);
 #endif
     computeFoldedFourPhasesScalar (taps, signal, count, out);

@@ -6,9 +6,6 @@
 // stages of the oversamplers and the true-peak interpolation.
 namespace FirDotProducts
 {
-// Whether the processor has AVX2 and fused multiply-adds, for the kernels below.
-bool fusesMultiplyAdd();
-
 // One stage of half-band upsampling: out[2 i] := a palindromic filter's
 // (taps[length - 1 - j] = taps[j]) dot product with signal[i .. i + length - 1],
 // folded on its mirror images (the sum over j < length / 2 of taps[j] x

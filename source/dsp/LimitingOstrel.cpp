@@ -307,11 +307,6 @@ void LimitingOstrel::accumulateDrive (int numSamples, int channels)
     overshoot = overshootBuffer.getSample (1, numSamples - 1);
 }
 
-float LimitingOstrel::linkedDivisor (float own, float louder, int channels) const
-{
-    return channels == 2 ? (1.0f - stereoLink) * own + stereoLink * louder : own;
-}
-
 void LimitingOstrel::applyFinalDivisors (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset)
 {
     const auto channels = (int) block.getNumChannels();

@@ -85,7 +85,6 @@ private:
     void applyFinalDivisors (juce::dsp::AudioBlock<float>& block, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
     void updateDrive (int numSamples);
     void addFirstStageToReadout (const FirstStageRun& run, int numSamples, int channels, juce::AudioBuffer<float>* gainReductionOut, int readoutOffset);
-    float linkedDivisor (float own, float louder, int channels) const;
 
     static int clampDelay (int samples);
     static float fadeMix (const FirstStageRun& run, int counter);

@@ -37,41 +37,39 @@ bool sameBits (double a, double b)
     return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
 }
 
-template <typename ArrayForm, typename Single>
-void expectBitForBit (ArrayForm arrayForm, Single single)
+// The array form over every run of the value table, every length up to 9, so
+// the four-wide loops and their remainders both run; check sees each input and output.
+template <typename ArrayForm, typename Check>
+void forEachRun (ArrayForm arrayForm, Check check)
 {
     const auto values = mixedValues();
-    // Every length up to 9, so the four-wide loops and their remainders both run.
     for (int length = 1; length <= 9; ++length)
         for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
         {
             double out[9];
             arrayForm (values.data() + start, out, length);
             for (int i = 0; i < length; ++i)
-                ASSERT_TRUE (sameBits (out[i], single (values[start + (size_t) i]))) << "at " << values[start + (size_t) i];
+                check (values[start + (size_t) i], out[i]);
         }
+}
+
+template <typename ArrayForm, typename Single>
+void expectBitForBit (ArrayForm arrayForm, Single single)
+{
+    forEachRun (arrayForm, [&] (double in, double out) { ASSERT_TRUE (sameBits (out, single (in))) << "at " << in; });
 }
 
 // The close forms against libm: within `bound` of it, or the same special value.
 template <typename ArrayForm, typename Libm>
 void expectWithin (ArrayForm arrayForm, Libm libm, double relativeBound, double absoluteBound)
 {
-    const auto values = mixedValues();
-    for (int length = 1; length <= 9; ++length)
-        for (size_t start = 0; start + (size_t) length <= values.size(); start += (size_t) length)
-        {
-            double out[9];
-            arrayForm (values.data() + start, out, length);
-            for (int i = 0; i < length; ++i)
-            {
-                const auto expected = libm (values[start + (size_t) i]);
-                if (! std::isfinite (expected))
-                    ASSERT_TRUE (sameBits (out[i], expected)) << "at " << values[start + (size_t) i];
-                else
-                    ASSERT_LE (std::abs (out[i] - expected), relativeBound * std::abs (expected) + absoluteBound)
-                        << "at " << values[start + (size_t) i];
-            }
-        }
+    forEachRun (arrayForm, [&] (double in, double out) {
+        const auto expected = libm (in);
+        if (! std::isfinite (expected))
+            ASSERT_TRUE (sameBits (out, expected)) << "at " << in;
+        else
+            ASSERT_LE (std::abs (out - expected), relativeBound * std::abs (expected) + absoluteBound) << "at " << in;
+    });
 }
 
 double libmFloored (double gain, double floorDb)
