@@ -25,6 +25,51 @@ void detachWindowLook (juce::Component& content)
         window->setLookAndFeel (nullptr);
 }
 
+// The framework sizes a window for a drawn title bar and border before it turns native, which
+// stretches the content by that much, and a busy window manager's framing can do so again after
+// the launch: each time, the window is sized back around the content's own size.
+class ContentSizeKeeper : private juce::ComponentListener
+{
+public:
+    ContentSizeKeeper (juce::Component& contentToKeep, juce::Point<int> size) : content (contentToKeep), ownSize (size)
+    {
+        content.addComponentListener (this);
+    }
+
+    static void restore (juce::Component& content, juce::Point<int> size)
+    {
+        if (content.getBounds().getBottomRight() == size)
+            return;
+        if (auto* window = content.findParentComponentOfClass<juce::DialogWindow>())
+            window->setContentComponentSize (size.x, size.y);
+    }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        // Bounded, in case a window manager insists on another size.
+        if (! wasResized || restoresLeft == 0)
+            return;
+        --restoresLeft;
+        juce::MessageManager::callAsync ([safeContent = juce::Component::SafePointer<juce::Component> (&content),
+                                          size = ownSize]
+                                         {
+                                             if (safeContent != nullptr)
+                                                 restore (*safeContent, size);
+                                         });
+    }
+
+    void componentBeingDeleted (juce::Component&) override
+    {
+        content.removeComponentListener (this);
+        delete this;
+    }
+
+    juce::Component& content;
+    const juce::Point<int> ownSize;
+    int restoresLeft = 8;
+};
+
 juce::DialogWindow* launchContent (juce::Component* parent, const juce::String& title, juce::Component* content)
 {
     juce::DialogWindow::LaunchOptions options;
@@ -35,16 +80,16 @@ juce::DialogWindow* launchContent (juce::Component* parent, const juce::String& 
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    const auto designWidth = content->getWidth();
-    const auto designHeight = content->getHeight();
+    const juce::Point<int> ownSize (content->getWidth(), content->getHeight());
     auto* window = options.launchAsync();
-    // The framework sizes the window for a drawn title bar and border before it turns native,
-    // which would stretch the content by that much: give the content its own size back.
-    if (window != nullptr && content->getBounds().getBottomRight() != juce::Point<int> (designWidth, designHeight))
+    if (window == nullptr)
+        return nullptr;
+    if (content->getBounds().getBottomRight() != ownSize)
     {
-        window->setContentComponentSize (designWidth, designHeight);
+        window->setContentComponentSize (ownSize.x, ownSize.y);
         window->centreAroundComponent (parent, window->getWidth(), window->getHeight());
     }
+    new ContentSizeKeeper (*content, ownSize); // deletes itself with the content
     return window;
 }
 } // namespace
@@ -330,10 +375,13 @@ PresetNameDialog::PresetNameDialog (const juce::String& initialName, const juce:
                                         (juce::Component*) &nameLabel, (juce::Component*) &authorLabel })
         unfocused->setWantsKeyboardFocus (false);
     nameEditor.setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PresetNameDialog::~PresetNameDialog()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     okButton.removeListener (this);
     cancelButton.removeListener (this);
     detachWindowLook (*this);
@@ -401,6 +449,22 @@ void PresetNameDialog::buttonClicked (juce::Button* button)
     }
     if (onSubmit (name, authorEditor.getText().trim()))
         endModalState (*this, 1);
+}
+
+// When the window manager's focus reaches the window after the tries, or after a try already
+// focused the field, the framework focuses the window itself, where keys go nowhere. Until the
+// user clicks into the dialog, that focus goes on to the name field.
+void PresetNameDialog::globalFocusChanged (juce::Component* focused)
+{
+    if (clickedInside || focused == nullptr || focused != findParentComponentOfClass<juce::DialogWindow>())
+        return;
+    nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
+}
+
+void PresetNameDialog::mouseDown (const juce::MouseEvent&)
+{
+    clickedInside = true;
 }
 
 void PresetNameDialog::scheduleInitialNameFieldFocus (PresetNameDialog* dialog)

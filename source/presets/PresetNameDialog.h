@@ -111,7 +111,7 @@ DialogWindowPointer launchOstrelMessageContent (juce::Component* parent, float s
                                                 OstrelMessageDialog* dialog);
 
 // The name and creator a preset is saved or renamed with.
-class PresetNameDialog : public juce::Component, private juce::Button::Listener
+class PresetNameDialog : public juce::Component, private juce::Button::Listener, private juce::FocusChangeListener
 {
 public:
     PresetNameDialog (const juce::String& initialName, const juce::String& initialAuthor, float scale);
@@ -137,8 +137,12 @@ public:
 
 private:
     void buttonClicked (juce::Button*) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void setUpField (juce::TextEditor&, const juce::String& text, const juce::Font&);
     static void focusNameField (juce::Component::SafePointer<PresetNameDialog> dialog);
+
+    bool clickedInside = false;
 };
 
 // Launches the name dialog the way the message dialogs are launched and schedules its focus.

@@ -61,11 +61,18 @@ inline bool pressKey (juce::Component& inWindow, const juce::KeyPress& key)
 // per character, all through its window's peer. Gives whether the field took every key.
 inline bool typeInto (juce::TextEditor& field, const juce::String& text)
 {
-    click (field);
-    // A loaded machine's window manager may hand the window its focus a while after the click.
-    waitFor ([&] { return field.hasKeyboardFocus (true); });
     auto* peer = field.getTopLevelComponent()->getPeer();
     jassert (peer != nullptr);
+    // A real click goes through the window manager, which focuses the window before the field sees
+    // the click; this one does not, and a field takes no focus while its window has none. So wait
+    // for a loaded machine's window manager to focus the window, and click again if it came late.
+    const auto deadline = juce::Time::getMillisecondCounter() + 15000;
+    do
+    {
+        waitFor ([peer] { return peer->isFocused(); }, 1000);
+        click (field);
+    } while (! waitFor ([&] { return field.hasKeyboardFocus (true); }, 1000)
+             && juce::Time::getMillisecondCounter() < deadline);
     bool used = peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
     used = peer->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)) && used;
     for (const auto character : text)

@@ -106,13 +106,22 @@ WINDOW_TEST (OstrelMessageDialogWindow, OneButtonMessageClosesOnOk)
 WINDOW_TEST (PresetNameDialogWindow, NameFieldHasFocusWithAllTextSelectedOnceShown)
 {
     LaunchedNameDialog launched;
-    EXPECT_TRUE (waitFor ([&] { return launched.nameFieldFocusedAndSelected(); }, 1000));
+    EXPECT_TRUE (waitFor ([&] { return launched.nameFieldFocusedAndSelected(); }));
     // The window keeps the dialog at its own size (the framework would stretch it by a drawn
     // title bar's height and border), once the window manager's framing has reached it.
     const juce::Rectangle<int> ownSize (0, 0, 437, 188);
     waitFor ([&] { return launched.content->getBounds() == ownSize; });
     EXPECT_EQ (launched.content->getBounds(), ownSize);
     EXPECT_EQ (launched.content->okButton.getBounds(), juce::Rectangle<int> (307, 148, 120, 30));
+}
+
+WINDOW_TEST (PresetNameDialogWindow, AStretchAfterTheLaunchIsUndone)
+{
+    LaunchedNameDialog launched;
+    const juce::Rectangle<int> ownSize (0, 0, 437, 188);
+    ASSERT_TRUE (waitFor ([&] { return launched.content->getBounds() == ownSize; }));
+    launched.window->setSize (launched.window->getWidth() + 2, launched.window->getHeight() + 28);
+    EXPECT_TRUE (waitFor ([&] { return launched.content->getBounds() == ownSize; }));
 }
 
 WINDOW_TEST (PresetNameDialogWindow, FocusTakenAwayEarlyComesBackOnALaterTry)
@@ -122,6 +131,27 @@ WINDOW_TEST (PresetNameDialogWindow, FocusTakenAwayEarlyComesBackOnALaterTry)
     launched.content->authorEditor.grabKeyboardFocus();
     run (500);
     EXPECT_TRUE (launched.nameFieldFocusedAndSelected());
+}
+
+// A window manager that focuses the window after every try: the framework focuses the window
+// itself, and the dialog hands that on to the name field until the user clicks into it.
+WINDOW_TEST (PresetNameDialogWindow, WithoutTheTriesTheWindowsFocusGoesToTheNameFieldUntilAClick)
+{
+    auto* dialog = new PresetNameDialog ("Warm Master", "Ana", 1.0f);
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Save Preset";
+    options.content.setOwned (dialog);
+    options.useNativeTitleBar = true;
+    const DialogWindowPointer window = options.launchAsync();
+    ASSERT_TRUE (waitFor ([&] { return window != nullptr && window->isShowing(); }));
+    EXPECT_TRUE (waitFor ([&] { return dialog->nameEditor.hasKeyboardFocus (true); }));
+    EXPECT_EQ (dialog->nameEditor.getHighlightedRegion(), juce::Range<int> (0, dialog->nameEditor.getTotalNumChars()));
+
+    ASSERT_TRUE (typeInto (dialog->authorEditor, "Bo"));
+    window->grabKeyboardFocus();
+    run (100);
+    EXPECT_TRUE (window->hasKeyboardFocus (false)) << "the name field took the focus back";
+    delete window.getComponent();
 }
 
 WINDOW_TEST (PresetNameDialogWindow, OkSubmitsTrimmedTextsAndStaysOpenWhileTheHandlerSaysNo)
@@ -162,8 +192,11 @@ WINDOW_TEST (PresetNameDialogWindow, EscapeOutsideTheFieldsClosesWithoutSubmitti
 {
     LaunchedNameDialog launched;
     run (400);
+    // Once the user has clicked into the dialog, the window may keep the focus itself.
+    click (launched.content->nameLabel);
     launched.window->grabKeyboardFocus();
     run (30);
+    ASSERT_TRUE (launched.window->hasKeyboardFocus (false));
     pressKey (*launched.window, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (launched.closed());
     EXPECT_TRUE (launched.submissions.empty());
