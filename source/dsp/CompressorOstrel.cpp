@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/BlockMath.h"
 #include "dsp/ClipDivisors.h"
@@ -123,6 +124,7 @@ void CompressorOstrel::setContext (int newSampleRate, int newNumChannels, int ma
         linearEnvelope.assign (size, 0.0);
         scratch.assign ((size_t) Lane::count * size * (size_t) pieceLength, 0.0);
         divisors.assign (size, std::vector<float> ((size_t) pieceLength, 0.0f));
+        restDivisors.assign (size, {});
     }
     numChannels = newNumChannels;
 
@@ -473,37 +475,96 @@ CompressorOstrel::PlainFollower CompressorOstrel::plainFollowerFor (int channels
 
 void CompressorOstrel::computeDivisors (int count, int channels)
 {
-    const auto mix = (double) linearEnvelopeMix;
+    // Groups of eight, as the single-precision conversions take them (the double
+    // ones take four); the last count % 8 values are always converted.
+    constexpr int group = 8;
+    const auto groups = count / group;
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* e = lane (Lane::envelope, ch);
-        auto* linearDb = lane (Lane::linear, ch);
-        // Without a share in the result the linear envelope only keeps its state: no logarithm.
-        if (linearEnvelopeMix == 0.0f)
-            std::fill (linearDb, linearDb + count, 0.0);
-        else if (singlePrecisionDivisors)
-            BlockMath::gainToDecibelsFlooredSingle (linearDb, linearDb, count, levelFloorDb);
-        else
-            BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, count, levelFloorDb);
+        if (! restDivisorSkip || groups == 0)
+        {
+            convertDivisorRange (ch, 0, count);
+            continue;
+        }
 
-        auto* negated = lane (Lane::over, ch);
-        GainLawLanes::negatedReductions (e, linearDb, mix, makeupDb, negated, count);
+        const auto* e = lane (Lane::envelope, ch);
+        const auto* linear = lane (Lane::linear, ch);
+        const auto& rest = restDivisorOf (ch, e[count - 1], linear[count - 1]);
+        bool atRest[pieceLength / group];
+        GainLawLanes::markRestGroups (e, rest.envelope, linearEnvelopeMix == 0.0f ? nullptr : linear, rest.linear, count, atRest);
+
+        // Each run of other groups is converted at its own place, so every group is the one the full conversion sees.
         auto* d = divisors[(size_t) ch].data();
-        if (singlePrecisionDivisors)
+        auto runStart = -1;
+        for (int g = 0; g < groups; ++g)
         {
-            // 1 / gain straight from the decibels, no division.
-            BlockMath::decibelsToReciprocalGainSingle (negated, d, count, silencedBelowDb, silencedDivisor);
+            if (! atRest[g])
+            {
+                runStart = runStart < 0 ? group * g : runStart;
+                continue;
+            }
+            if (runStart >= 0)
+                convertDivisorRange (ch, runStart, group * g);
+            runStart = -1;
+            std::fill (d + group * g, d + group * g + group, rest.divisor);
         }
-        else
-        {
-            auto* s = lane (Lane::gain, ch);
-            BlockMath::decibelsToGainClose (negated, s, count);
-            GainLawLanes::divisorsOfGains (negated, s, d, count);
-        }
+        const auto tailStart = runStart >= 0 ? runStart : group * groups;
+        if (tailStart < count)
+            convertDivisorRange (ch, tailStart, count);
     }
 
     if (channels >= 2 && stereoLink > 1.0e-8)
         linkDivisors (divisors[0].data(), divisors[1].data(), count, std::min (1.0, stereoLink));
+}
+
+void CompressorOstrel::convertDivisorRange (int ch, int from, int to)
+{
+    convertDivisors (lane (Lane::envelope, ch) + from, lane (Lane::linear, ch) + from, lane (Lane::over, ch) + from,
+                     lane (Lane::gain, ch) + from, divisors[(size_t) ch].data() + from, to - from);
+}
+
+void CompressorOstrel::convertDivisors (const double* envelope, double* linearDb, double* negated, double* gain, float* d, int n) const
+{
+    // Without a share in the result the linear envelope only keeps its state: no logarithm.
+    if (linearEnvelopeMix == 0.0f)
+        std::fill (linearDb, linearDb + n, 0.0);
+    else if (singlePrecisionDivisors)
+        BlockMath::gainToDecibelsFlooredSingle (linearDb, linearDb, n, levelFloorDb);
+    else
+        BlockMath::gainToDecibelsFlooredClose (linearDb, linearDb, n, levelFloorDb);
+
+    GainLawLanes::negatedReductions (envelope, linearDb, (double) linearEnvelopeMix, makeupDb, negated, n);
+    if (singlePrecisionDivisors)
+    {
+        // 1 / gain straight from the decibels, no division.
+        BlockMath::decibelsToReciprocalGainSingle (negated, d, n, silencedBelowDb, silencedDivisor);
+    }
+    else
+    {
+        BlockMath::decibelsToGainClose (negated, gain, n);
+        GainLawLanes::divisorsOfGains (negated, gain, d, n);
+    }
+}
+
+// Converted from a whole group of the pair, so the divisor is the one every such group gets.
+const CompressorOstrel::RestDivisor& CompressorOstrel::restDivisorOf (int ch, double envelope, double linear)
+{
+    const auto same = [] (auto a, auto b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    auto& rest = restDivisors[(size_t) ch];
+    if (linearEnvelopeMix == 0.0f)
+        linear = 0.0;
+    if (rest.known && same (rest.envelope, envelope) && same (rest.linear, linear) && same (rest.makeupDb, makeupDb)
+        && same (rest.mix, linearEnvelopeMix) && rest.single == singlePrecisionDivisors)
+        return rest;
+
+    constexpr int group = 8;
+    double envelopes[group], linears[group], negated[group], gains[group];
+    float d[group];
+    std::fill (std::begin (envelopes), std::end (envelopes), envelope);
+    std::fill (std::begin (linears), std::end (linears), linear);
+    convertDivisors (envelopes, linears, negated, gains, d, group);
+    rest = { envelope, linear, makeupDb, linearEnvelopeMix, singlePrecisionDivisors, true, d[0] };
+    return rest;
 }
 
 void CompressorOstrel::writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,

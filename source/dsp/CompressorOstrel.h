@@ -82,6 +82,10 @@ public:
     // Levels far enough under the threshold and the knee take their known results
     // without the logarithm and the exponential; off, every level is computed (the same results).
     bool quietLevelSkip = true;
+    // Groups of eight samples whose envelopes hold the piece's last values bit for bit
+    // (a gain computer at rest) take that pair's divisor, converted once; off, every
+    // divisor is converted (the same results).
+    bool restDivisorSkip = true;
     // The divisors' conversions in single precision (within 3e-7 relative, 2.6e-6 dB,
     // of the double form): only for an owner in which no decision turns on a divisor's last digits.
     bool singlePrecisionDivisors = false;
@@ -133,6 +137,19 @@ private:
     static const PlainFollower* plainFollowers (std::index_sequence<index...>);
     PlainFollower plainFollowerFor (int channels) const;
     void computeDivisors (int count, int channels);
+    // The conversions from the envelopes (linearDb holds the linear envelope and
+    // receives its decibels) to n divisors; negated and gain are scratch.
+    void convertDivisors (const double* envelope, double* linearDb, double* negated, double* gain, float* d, int n) const;
+    void convertDivisorRange (int ch, int from, int to);
+    // A channel's last envelope pair and its divisor, with the settings it was converted under.
+    struct RestDivisor
+    {
+        double envelope = 0.0, linear = 0.0, makeupDb = 0.0;
+        float mix = 0.0f;
+        bool single = false, known = false;
+        float divisor = 1.0f;
+    };
+    const RestDivisor& restDivisorOf (int ch, double envelope, double linear);
     void writeDivisors (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, bool apply,
                         juce::dsp::AudioBlock<float>* divisorsOut);
     // One channel's attack, release and hold for a sample; held only ever becomes true.
@@ -155,6 +172,7 @@ private:
     // Per lane and channel, pieceLength values of the piece in progress.
     std::vector<double> scratch;
     std::vector<std::vector<float>> divisors;
+    std::vector<RestDivisor> restDivisors;
     double attackCoeff = 0.0;
     double releaseCoeff = 0.0;
     double autoReleaseCoeff = 0.0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "dsp/BlockMath.h"
 
@@ -196,6 +198,27 @@ __attribute__ ((target ("avx2"))) void scatterLoudGroupsAvx2 (double* const* lan
         }
     }
 }
+
+// The bits of eight values that differ from rest's, in one vector.
+__attribute__ ((target ("avx2"), always_inline)) inline __m256i differenceOfEight (const double* v, __m256i rest)
+{
+    const auto low = _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*) v), rest);
+    return _mm256_or_si256 (low, _mm256_xor_si256 (_mm256_loadu_si256 ((const __m256i*) (v + 4)), rest));
+}
+
+// The bits compared as integers, so -0 differs from +0 and a NaN can match itself.
+__attribute__ ((target ("avx2"))) void markRestGroupsAvx2 (const double* a, double restA, const double* b, double restB, int n, bool* atRest)
+{
+    const auto restOfA = _mm256_castpd_si256 (_mm256_set1_pd (restA));
+    const auto restOfB = _mm256_castpd_si256 (_mm256_set1_pd (restB));
+    for (int g = 0; g < n / 8; ++g)
+    {
+        auto differs = differenceOfEight (a + 8 * g, restOfA);
+        if (b != nullptr)
+            differs = _mm256_or_si256 (differs, differenceOfEight (b + 8 * g, restOfB));
+        atRest[g] = _mm256_testz_si256 (differs, differs) != 0;
+    }
+}
 #endif
 } // namespace
 
@@ -302,6 +325,24 @@ void scatterLoudGroupsScalar (double* const* lanes, const double* quietValues, i
     }
 }
 
+void markRestGroupsScalar (const double* a, double restA, const double* b, double restB, int n, bool* atRest)
+{
+    const auto bitsOf = [] (double v)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+    const auto bitsA = bitsOf (restA), bitsB = bitsOf (restB);
+    for (int g = 0; g < n / 8; ++g)
+    {
+        auto differs = std::uint64_t { 0 };
+        for (int j = 8 * g; j < 8 * g + 8; ++j)
+            differs |= (bitsOf (a[j]) ^ bitsA) | (b != nullptr ? bitsOf (b[j]) ^ bitsB : 0);
+        atRest[g] = differs == 0;
+    }
+}
+
 #if BRISOLT_GAIN_LAW_AVX2
   #define BRISOLT_GAIN_LAW_DISPATCH(name, ...) \
       if (BlockMath::usesVectorUnit())       \
@@ -354,5 +395,10 @@ int gatherLoudGroups (double* values, int n, double quietAtMost, bool* loud)
 void scatterLoudGroups (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front)
 {
     BRISOLT_GAIN_LAW_DISPATCH (scatterLoudGroups, lanes, quietValues, count, n, loud, front);
+}
+
+void markRestGroups (const double* a, double restA, const double* b, double restB, int n, bool* atRest)
+{
+    BRISOLT_GAIN_LAW_DISPATCH (markRestGroups, a, restA, b, restB, n, atRest);
 }
 } // namespace GainLawLanes

@@ -44,6 +44,10 @@ int gatherLoudGroups (double* values, int n, double quietAtMost, bool* loud);
 // go back to their places and lane k's quiet groups are filled with quietValues[k].
 void scatterLoudGroups (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front);
 
+// atRest[g] := whether the eight values of group g of a are bit for bit restA
+// and, where b is given, those of b restB (-0 differs from +0), for n / 8 groups.
+void markRestGroups (const double* a, double restA, const double* b, double restB, int n, bool* atRest);
+
 // The same one value at a time, whatever the processor.
 void magnitudesScalar (const float* x, double* out, int n);
 void reductionsScalar (const double* levelDb, const Law& law, double* over, double* reduction, double* limited, int n);
@@ -54,4 +58,5 @@ void negatedReductionsScalar (const double* envelope, const double* linearDb, do
 void divisorsOfGainsScalar (const double* negated, const double* gain, float* divisors, int n);
 int gatherLoudGroupsScalar (double* values, int n, double quietAtMost, bool* loud);
 void scatterLoudGroupsScalar (double* const* lanes, const double* quietValues, int count, int n, const bool* loud, int front);
+void markRestGroupsScalar (const double* a, double restA, const double* b, double restB, int n, bool* atRest);
 } // namespace GainLawLanes

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -785,6 +786,150 @@ INSTANTIATE_TEST_SUITE_P (Options, CompressorQuietLevels, ::testing::Values (
         auto name = std::string (info.param.name);
         std::replace (name.begin(), name.end(), ' ', '_');
         std::replace (name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+namespace
+{
+// Stretches long enough for the envelopes to settle (a short release) after a
+// sine crossing the threshold, noise, a loud and a soft constant level, and impulses;
+// the silence is partly denormal. Each channel's events come a little later.
+juce::AudioBuffer<float> inAndOutOfRest (int channels)
+{
+    constexpr int settle = 24000;
+    auto signal = noise (channels, 7 * settle, 41, 1.5f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* x = signal.getWritePointer (ch);
+        const auto shift = 131 * ch;
+        for (int i = 0; i < 7 * settle; ++i)
+        {
+            const auto t = i - shift;
+            const auto section = std::max (0, t) / settle, at = std::max (0, t) % settle;
+            if (at >= 3000)
+                x[i] = section == 3 && at % 2 == 0 ? 1.0e-40f : 0.0f;
+            else if (section == 0 || section == 5)
+                x[i] = (float) (2.0 * std::sin (0.013 * t));
+            else if (section == 2)
+                x[i] = at < 1500 ? 4.0f : 0.5f;
+            else if (section == 4)
+                x[i] = at % 997 == 0 ? 3.0f : 0.0f;
+            // Sections 1 and 6 keep their noise.
+        }
+    }
+    return signal;
+}
+
+struct RestDivisorCase
+{
+    const char* name;
+    std::function<void (CompressorOstrel&)> configure;
+};
+
+void PrintTo (const RestDivisorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The block divided by the divisors, with the audio thread's flush of denormals or without.
+juce::AudioBuffer<float> dividedBy (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize, bool flushDenormals)
+{
+    juce::AudioBuffer<float> out (input);
+    for (int start = 0; start < out.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, out.getNumSamples() - start);
+        juce::dsp::AudioBlock<float> block (out);
+        auto piece = block.getSubBlock ((size_t) start, (size_t) length);
+        c.numSamples = length;
+        std::optional<juce::ScopedNoDenormals> flush;
+        if (flushDenormals)
+            flush.emplace();
+        c.processConventional (piece, true, nullptr);
+    }
+    return out;
+}
+} // namespace
+
+class CompressorRestDivisors : public ::testing::TestWithParam<RestDivisorCase> {};
+
+// Groups of samples whose envelopes sit still take one converted divisor; the
+// divisors and the divided output must be the full conversion's bit for bit,
+// through 1 to 3 channels, blocks whose pieces end inside groups of eight, with
+// denormals flushed (the envelopes settle on exact values) and kept (they settle
+// on denormal ones).
+TEST_P (CompressorRestDivisors, GiveTheFullConversionsResultsBitForBit)
+{
+    for (const auto channels : { 1, 2, 3 })
+    {
+        const auto input = inAndOutOfRest (channels);
+        const auto length = input.getNumSamples();
+        for (const auto blockSize : { 512, 301 })
+            for (const auto flushDenormals : { true, false })
+            {
+                CompressorOstrel skipping, full;
+                for (auto* c : { &skipping, &full })
+                {
+                    makePlain (*c, channels);
+                    c->releaseTime = 0.0005;
+                    c->altReleaseTime = 0.0005;
+                    c->linearEnvelopeMix = 0.42f;
+                    GetParam().configure (*c);
+                    c->restDivisorSkip = c == &skipping;
+                    c->setContext (rate, channels, 512);
+                }
+                juce::AudioBuffer<float> results[2][2];
+                for (int k = 0; k < 2; ++k)
+                {
+                    auto& c = k == 0 ? skipping : full;
+                    std::optional<juce::ScopedNoDenormals> flush;
+                    if (flushDenormals)
+                        flush.emplace();
+                    results[k][0] = divisorsOf (c, input, blockSize);
+                    c.reset();
+                    results[k][1] = dividedBy (c, input, blockSize, flushDenormals);
+                }
+                for (int kind = 0; kind < 2; ++kind)
+                    for (int ch = 0; ch < channels; ++ch)
+                    {
+                        const auto* a = results[0][kind].getReadPointer (ch);
+                        const auto* b = results[1][kind].getReadPointer (ch);
+                        const auto first = std::mismatch (a, a + length, b, [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; });
+                        ASSERT_EQ (first.first, a + length)
+                            << (kind == 0 ? "divisors" : "output") << ", " << channels << " channels, blocks of " << blockSize
+                            << (flushDenormals ? ", flushed" : ", denormals kept") << ", channel " << ch << " sample " << (first.first - a)
+                            << ": " << *first.first << " vs " << *first.second;
+                    }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Options, CompressorRestDivisors, ::testing::Values (
+    RestDivisorCase { "true-peak limiter", [] (CompressorOstrel& c)
+                      { c.ratio = 1000.0; c.rangeDb = 1000.0; c.stereoLink = 1.0; c.holdEnabled = true; c.holdInstantAttack = true;
+                        c.holdTime = 0.001f; c.makeupDb = -0.1; c.singlePrecisionDivisors = true; } },
+    RestDivisorCase { "true-peak limiter, double divisors", [] (CompressorOstrel& c)
+                      { c.ratio = 1000.0; c.rangeDb = 1000.0; c.stereoLink = 1.0; c.holdEnabled = true; c.holdInstantAttack = true;
+                        c.holdTime = 0.001f; c.makeupDb = -0.1; } },
+    RestDivisorCase { "no linear envelope, single", [] (CompressorOstrel& c) { c.linearEnvelopeMix = 0.0f; c.singlePrecisionDivisors = true; } },
+    RestDivisorCase { "no linear envelope, negative zero makeup", [] (CompressorOstrel& c) { c.linearEnvelopeMix = 0.0f; c.makeupDb = -0.0; } },
+    RestDivisorCase { "linear envelope only, makeup up, single", [] (CompressorOstrel& c)
+                      { c.linearEnvelopeMix = 1.0f; c.makeupDb = 9.0; c.stereoLink = 0.5; c.singlePrecisionDivisors = true; } },
+    RestDivisorCase { "linear envelope only, makeup up", [] (CompressorOstrel& c) { c.linearEnvelopeMix = 1.0f; c.makeupDb = 9.0; c.stereoLink = 0.5; } },
+    RestDivisorCase { "soft knee, alternative release", [] (CompressorOstrel& c)
+                      { c.kneeDb = 6.0; c.ratio = 4.0; c.useAltRelease = true; c.makeupDb = 2.0; } },
+    // Reductions beyond 100 dB give the silenced divisor, at rest too.
+    RestDivisorCase { "deep reductions, single", [] (CompressorOstrel& c)
+                      { c.thresholdDb = -60.0; c.ratio = 1000.0; c.rangeDb = 1000.0; c.makeupDb = 2.0; c.singlePrecisionDivisors = true; } },
+    RestDivisorCase { "attack shape 2", [] (CompressorOstrel& c) { c.attackShape = 2; c.stereoLink = 1.0; } },
+    // The decibel envelope settles long before the linear one: a group at rest in one lane only is converted.
+    RestDivisorCase { "linear envelope settling late, single", [] (CompressorOstrel& c) { c.attackTime = 0.05; c.singlePrecisionDivisors = true; } },
+    RestDivisorCase { "linear envelope settling late", [] (CompressorOstrel& c) { c.attackTime = 0.05; } }),
+    [] (const auto& info)
+    {
+        auto name = std::string (info.param.name);
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
         return name;
     });
 

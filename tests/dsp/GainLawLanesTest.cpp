@@ -35,6 +35,11 @@ bool sameBits (double a, double b)
     return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
 }
 
+bool sameBitsExactly (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
 bool sameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
@@ -211,4 +216,48 @@ TEST (GainLawLanes, LoudGroupsGoBackToTheirPlacesAndQuietGroupsTakeTheirValue)
                     ASSERT_EQ (fast.loud[g], ! inQuietGroup);
             }
         }
+}
+
+// A group is at rest only if all eight values of each lane given carry the rest
+// value's bits: -0 is not +0, the last bit counts, a NaN matches only its own bits;
+// a lane not given is not asked. Both forms alike, at lengths that leave a remainder.
+TEST (GainLawLanes, RestGroupsAreThoseWhoseEveryValueHasTheRestBits)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const double restValues[] { 0.0, -0.0, 0.9999999999999893, 1.0, 4.9e-324, nan };
+    const auto others = [] (double rest)
+    {
+        return std::vector<double> { -rest, std::nextafter (rest, 2.0), std::nextafter (rest, -2.0), -std::numeric_limits<double>::quiet_NaN(), 0.5 };
+    };
+    std::mt19937 random (11);
+    for (const auto restA : restValues)
+        for (const auto restB : restValues)
+            for (const auto n : { 0, 7, 8, 41, 256 })
+                for (int pattern = 0; pattern < 40; ++pattern)
+                {
+                    std::vector<double> a ((size_t) n, restA), b ((size_t) n, restB);
+                    // Some groups get one value off its rest bits, in either lane.
+                    for (int g = 0; g < n / 8; ++g)
+                        if (random() % 2 == 0)
+                        {
+                            auto& lane = random() % 2 == 0 ? a : b;
+                            const auto rest = &lane == &a ? restA : restB;
+                            const auto other = others (rest);
+                            lane[(size_t) (8 * g) + random() % 8] = other[random() % other.size()];
+                        }
+                    for (const auto withB : { true, false })
+                    {
+                        bool fast[32], single[32];
+                        GainLawLanes::markRestGroups (a.data(), restA, withB ? b.data() : nullptr, restB, n, fast);
+                        GainLawLanes::markRestGroupsScalar (a.data(), restA, withB ? b.data() : nullptr, restB, n, single);
+                        for (int g = 0; g < n / 8; ++g)
+                        {
+                            bool expected = true;
+                            for (int j = 8 * g; j < 8 * g + 8; ++j)
+                                expected = expected && sameBitsExactly (a[(size_t) j], restA) && (! withB || sameBitsExactly (b[(size_t) j], restB));
+                            ASSERT_EQ (fast[g], expected) << "n " << n << " group " << g << " pattern " << pattern;
+                            ASSERT_EQ (single[g], expected) << "n " << n << " group " << g << " pattern " << pattern;
+                        }
+                    }
+                }
 }
