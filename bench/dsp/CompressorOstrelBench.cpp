@@ -6,7 +6,8 @@
 
 // The true-peak limiter's gain computer alone: stereo at 4 x 48 kHz in blocks
 // of 4 x 512, on noise peaking at the given level against its 0 dB threshold,
-// with the quiet levels' skip off (0) and on (1).
+// with the quiet levels' skip off (0) and on (1), and the divisors' skip of
+// envelopes at rest off (0) and on (1).
 namespace
 {
 constexpr double hostRate = 48000.0;
@@ -18,6 +19,7 @@ void BM_TruePeakGainComputer (benchmark::State& state)
     CompressorOstrel g;
     configureTruePeakGainComputer (g);
     g.quietLevelSkip = state.range (1) != 0;
+    g.restDivisorSkip = state.range (2) != 0;
     g.setContext ((int) hostRate * factor, 2, blockSize);
 
     // A few blocks of noise, so the loud stretches fall in different places.
@@ -44,4 +46,4 @@ void BM_TruePeakGainComputer (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_TruePeakGainComputer)->ArgNames ({ "peak_db", "skip" })->ArgsProduct ({ { -6, 1, 6 }, { 0, 1 } });
+BENCHMARK (BM_TruePeakGainComputer)->ArgNames ({ "peak_db", "skip", "rest" })->ArgsProduct ({ { -6, 1, 6 }, { 0, 1 }, { 0, 1 } });
