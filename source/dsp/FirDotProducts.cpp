@@ -382,7 +382,8 @@ __attribute__ ((target ("avx512f"))) void storeInterleavedSixteen (const __m512*
 }
 
 // The AVX2 groups' steps sixteen lanes wide: every lane the same fused steps
-// in the same order, so the same outputs.
+// in the same order, so the same outputs. With 32 registers four groups fit,
+// sixteen sums sharing each broadcast coefficient.
 template <int Groups, bool Masked>
 __attribute__ ((target ("avx512f"))) void computeFoldedGroupsOfSixteen (const FoldedFourPhases& taps, const float* window, float* out, int count)
 {
@@ -465,7 +466,7 @@ __attribute__ ((target ("avx512f"))) void computeFoldedGroupsOfSixteen (const Fo
 
 __attribute__ ((target ("avx512f"))) void computeFoldedFourPhasesAvx512 (const FoldedFourPhases& taps, const float* signal, int count, float* out)
 {
-    constexpr int groups = 2;
+    constexpr int groups = 4;
     int i = 0;
     for (; i + 16 * groups <= count; i += 16 * groups)
         computeFoldedGroupsOfSixteen<groups, false> (taps, signal + i, out + 4 * i, 16 * groups);

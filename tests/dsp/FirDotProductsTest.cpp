@@ -170,8 +170,8 @@ constexpr int foldedLateStart = 13;
 // |tap x| for the even phases, gamma (m + 5) of the sum of
 // max (|phase 1 tap|, |phase 3 tap|) |x| for the odd ones, m = ceil (ceil (n / 2) / 4),
 // plus (n + 12) denormal steps; every output the same wherever the run of
-// outputs starts, so through every path's blocks (of 32 and 16 lanes, of 16
-// and 8) and its masked last one.
+// outputs starts, so through every path's blocks (of 64 and 16 outputs on
+// AVX-512, of 16 and 8 on AVX2) and its masked last one.
 TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
 {
     std::mt19937 random (1009);
