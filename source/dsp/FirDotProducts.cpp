@@ -476,6 +476,83 @@ __attribute__ ((target ("avx512f"))) void computeFoldedFourPhasesAvx512 (const F
         computeFoldedGroupsOfSixteen<1, true> (taps, signal + i, out + 4 * i, count - i);
 }
 
+template <int Lanes>
+__attribute__ ((target ("avx512f"))) __m512 pairwiseSumOfSixteen (const __m512* sums)
+{
+    if constexpr (Lanes == 1)
+        return sums[0];
+    else
+        return _mm512_add_ps (pairwiseSumOfSixteen<Lanes / 2> (sums), pairwiseSumOfSixteen<Lanes / 2> (sums + Lanes / 2));
+}
+
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 foldedPairStepOfSixteen (__m512 sum, __m512 tap, const float* window, int length, int j)
+{
+    return _mm512_fmadd_ps (tap, _mm512_add_ps (_mm512_loadu_ps (window + j), _mm512_loadu_ps (window + length - 1 - j)), sum);
+}
+
+// The AVX2 half-band groups' steps sixteen lanes wide, the same outputs.
+template <int Groups>
+__attribute__ ((target ("avx512f"))) void computeFoldedHalfBandGroupsOfSixteen (const float* taps, int length, float centreTap, int centreIndex,
+                                                                                const float* window, float* out)
+{
+    const auto pairs = length / 2;
+    __m512 sums[(size_t) Groups][4];
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            sums[g][k] = _mm512_setzero_ps();
+    int j = 0;
+    for (; j + 4 <= pairs; j += 4)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto tap = _mm512_set1_ps (taps[j + k]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[g][k] = foldedPairStepOfSixteen (sums[g][k], tap, window + 16 * g, length, j + k);
+        }
+    for (; j < pairs; ++j)
+    {
+        const auto tap = _mm512_set1_ps (taps[j]);
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = foldedPairStepOfSixteen (sums[g][0], tap, window + 16 * g, length, j);
+    }
+    if (length % 2 != 0)
+    {
+        const auto tap = _mm512_set1_ps (taps[pairs]);
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm512_fmadd_ps (tap, _mm512_loadu_ps (window + 16 * g + pairs), sums[g][0]);
+    }
+
+    const auto firstEight = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const auto lastEight = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g)
+    {
+        const auto even = pairwiseSumOfSixteen<4> (sums[g]);
+        const auto odd = centreIndex >= 0 ? _mm512_mul_ps (_mm512_loadu_ps (window + 16 * g + centreIndex), _mm512_set1_ps (centreTap))
+                                          : _mm512_setzero_ps();
+        _mm512_storeu_ps (out + 32 * g, _mm512_permutex2var_ps (even, firstEight, odd));
+        _mm512_storeu_ps (out + 32 * g + 16, _mm512_permutex2var_ps (even, lastEight, odd));
+    }
+}
+
+// The outputs past the last whole group of sixteen as on AVX2.
+__attribute__ ((target ("avx512f"))) void computeFoldedHalfBandAvx512 (const float* taps, int length, float centreTap, int centreIndex,
+                                                                       const float* signal, int count, float* out)
+{
+    constexpr int groups = 3;
+    int i = 0;
+    for (; i + 16 * groups <= count; i += 16 * groups)
+        computeFoldedHalfBandGroupsOfSixteen<groups> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
+    for (; i + 16 <= count; i += 16)
+        computeFoldedHalfBandGroupsOfSixteen<1> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
+    computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal + i, count - i, out + 2 * i);
+}
+
 // libgcc reports AVX-512F only when the operating system saves the mask and
 // the whole zmm registers (XCR0), as it reports AVX2 only with the ymm ones.
 bool detectAvx512()
@@ -500,7 +577,9 @@ void computeFoldedHalfBandOn (Path path, const float* taps, int length, float ce
 {
     jassert (path <= bestPath());
 #if BRISOLT_FIR_AVX2
-    if (path != Path::scalar)
+    if (path == Path::avx512)
+        return computeFoldedHalfBandAvx512 (taps, length, centreTap, centreIndex, signal, count, out);
+    if (path == Path::avx2)
         return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
 #endif
     computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);

@@ -57,12 +57,13 @@ double gammaOf (int roundings)
 // the readout's lengths and around the group sizes: each even output within
 // gamma (floor (length / 8) + 7) of the sum of |tap x| plus (length + 4)
 // denormal steps, each odd one the centre product; every output the same
-// wherever the run of outputs starts, so through the groups of 24, of 8 and one at a time.
+// wherever the run of outputs starts, so through every path's groups (of 48
+// and 16 outputs on AVX-512, of 24 and 8 on AVX2) and one at a time.
 TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
 {
     std::mt19937 random (60);
     std::uniform_real_distribution<float> value (-0.3f, 0.3f);
-    constexpr int count = 109;
+    constexpr int count = 125;
     constexpr int start = 13;
     for (const auto path : runnablePaths())
         for (const int length : { 1, 2, 3, 7, 8, 9, 24, 26, 60, 61 })
