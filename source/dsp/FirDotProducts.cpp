@@ -544,7 +544,7 @@ __attribute__ ((target ("avx512f"))) void computeFoldedHalfBandGroupsOfSixteen (
 __attribute__ ((target ("avx512f"))) void computeFoldedHalfBandAvx512 (const float* taps, int length, float centreTap, int centreIndex,
                                                                        const float* signal, int count, float* out)
 {
-    constexpr int groups = 3;
+    constexpr int groups = 4;
     int i = 0;
     for (; i + 16 * groups <= count; i += 16 * groups)
         computeFoldedHalfBandGroupsOfSixteen<groups> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);

@@ -57,7 +57,7 @@ double gammaOf (int roundings)
 // the readout's lengths and around the group sizes: each even output within
 // gamma (floor (length / 8) + 7) of the sum of |tap x| plus (length + 4)
 // denormal steps, each odd one the centre product; every output the same
-// wherever the run of outputs starts, so through every path's groups (of 48
+// wherever the run of outputs starts, so through every path's groups (of 64
 // and 16 outputs on AVX-512, of 24 and 8 on AVX2) and one at a time.
 TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
 {
