@@ -56,7 +56,8 @@ double gammaOf (int roundings)
 // path the processor runs, for noise, sines, impulses, silence and denormals, at
 // the readout's lengths and around the group sizes: each even output within
 // gamma (floor (length / 8) + 7) of the sum of |tap x| plus (length + 4)
-// denormal steps, each odd one the centre product; every output the same
+// denormal steps, each odd one the centre product; every output the same on
+// both vector paths (a render does not depend on the vector width) and
 // wherever the run of outputs starts, so through every path's groups (of 64
 // and 16 outputs on AVX-512, of 24 and 8 on AVX2) and one at a time.
 TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
@@ -76,6 +77,7 @@ TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
                 const auto signal = testSignal (signalKind, (size_t) (length + count), random);
                 const auto out = halfBandOutputs (path, taps, centreIndex, signal, 0, count);
                 const auto late = halfBandOutputs (path, taps, centreIndex, signal, start, count - start);
+                const auto onAvx2 = path == Path::avx512 ? halfBandOutputs (Path::avx2, taps, centreIndex, signal, 0, count) : out;
                 const auto bound = gammaOf (length / 8 + 7);
                 for (int i = 0; i < count; ++i)
                 {
@@ -90,9 +92,12 @@ TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
                     ASSERT_LE (std::abs ((long double) out[(size_t) (2 * i)] - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
                         << "path " << (int) path << ", " << length << " taps, signal " << signalKind << ", output " << i;
                     ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.5f * signal[(size_t) (i + centreIndex)]) << "path " << (int) path << ", " << length << " taps, output " << i;
-                    if (i >= start)
-                        for (int k = 0; k < 2; ++k)
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        ASSERT_EQ (onAvx2[(size_t) (2 * i + k)], out[(size_t) (2 * i + k)]) << length << " taps, output " << i;
+                        if (i >= start)
                             ASSERT_EQ (late[(size_t) (2 * (i - start) + k)], out[(size_t) (2 * i + k)]) << "path " << (int) path << ", " << length << " taps, output " << i;
+                    }
                 }
             }
 }
@@ -170,7 +175,8 @@ constexpr int foldedLateStart = 13;
 // on every path the processor runs: within gamma (m + 4) of the sum of
 // |tap x| for the even phases, gamma (m + 5) of the sum of
 // max (|phase 1 tap|, |phase 3 tap|) |x| for the odd ones, m = ceil (ceil (n / 2) / 4),
-// plus (n + 12) denormal steps; every output the same wherever the run of
+// plus (n + 12) denormal steps; every output the same on both vector paths
+// (a render does not depend on the vector width) and wherever the run of
 // outputs starts, so through every path's blocks (of 64 and 16 outputs on
 // AVX-512, of 16 and 8 on AVX2) and its masked last one.
 TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
@@ -184,6 +190,7 @@ TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
                 const auto signal = testSignal (signalKind, (size_t) (n + foldedOutputCount), random);
                 const auto out = foldedOutputs (path, filter, signal, 0, foldedOutputCount);
                 const auto late = foldedOutputs (path, filter, signal, foldedLateStart, foldedOutputCount - foldedLateStart);
+                const auto onAvx2 = path == Path::avx512 ? foldedOutputs (Path::avx2, filter, signal, 0, foldedOutputCount) : out;
                 const auto runLength = ((n + 1) / 2 + 3) / 4;
                 const auto denormals = (n + 12) * (double) std::numeric_limits<float>::denorm_min();
                 for (int i = 0; i < foldedOutputCount; ++i)
@@ -201,6 +208,7 @@ TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
                         const auto result = out[(size_t) (4 * i + p)];
                         ASSERT_LE (std::abs ((long double) result - exact), gammaOf (runLength + 4 + p % 2) * magnitude + denormals)
                             << "path " << (int) path << ", " << n << " taps, signal " << signalKind << ", output " << i << ", phase " << p;
+                        ASSERT_EQ (onAvx2[(size_t) (4 * i + p)], result) << n << " taps, output " << i << ", phase " << p;
                         if (i >= foldedLateStart)
                             ASSERT_EQ (late[(size_t) (4 * (i - foldedLateStart) + p)], result) << "path " << (int) path << ", " << n << " taps, output " << i << ", phase " << p;
                     }
