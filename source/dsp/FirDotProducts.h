@@ -16,6 +16,7 @@ enum class Path
     avx512
 };
 Path bestPath();
+
 // One stage of half-band upsampling: out[2 i] := a palindromic filter's
 // (taps[length - 1 - j] = taps[j]) dot product with signal[i .. i + length - 1],
 // folded on its mirror images (the sum over j < length / 2 of taps[j] x
@@ -26,10 +27,10 @@ Path bestPath();
 // centreTap x signal[i + centreIndex], or 0 for a negative centreIndex. Each
 // even output is within gamma (floor (length / 8) + 7) x the sum of
 // |taps[j] x signal[i + j]| plus (length + 4) x the smallest denormal,
-// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds eight outputs at once
-// where the processor has them (the last outputs with the same fused steps one
-// at a time, so an output never depends on where the block starts), separate
-// products and sums elsewhere.
+// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds sixteen (AVX-512) or
+// eight (AVX2) outputs at once, the same outputs on both (the last ones with
+// the same fused steps one at a time, so an output never depends on where the
+// block starts), separate products and sums on the scalar path.
 void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
 void computeFoldedHalfBandOn (Path path, const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
 
