@@ -49,6 +49,20 @@ __attribute__ ((always_inline)) inline float foldedDotProduct (const float* taps
     return pairwiseSum<4> (sums);
 }
 
+float centreOutput (const float* window, float centreTap, int centreIndex)
+{
+    return centreIndex >= 0 ? window[centreIndex] * centreTap : 0.0f;
+}
+
+void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[2 * i] = foldedDotProduct (taps, length, signal + i, [] (float a, float b, float c) { return a * b + c; });
+        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
+    }
+}
+
 // The folded steps in four runs: few enough roundings on the way for a tight
 // bound, and no cost, as every run is a chain from zero in registers.
 int foldedRunLength (int steps)
@@ -201,11 +215,6 @@ __attribute__ ((target ("avx2,fma"))) float fusedStep (float a, float b, float c
     return __builtin_fmaf (a, b, c);
 }
 
-float centreOutput (const float* window, float centreTap, int centreIndex)
-{
-    return centreIndex >= 0 ? window[centreIndex] * centreTap : 0.0f;
-}
-
 __attribute__ ((target ("avx2,fma"))) void computeFoldedHalfBandAvx2 (const float* taps, int length, float centreTap, int centreIndex,
                                                                       const float* signal, int count, float* out)
 {
@@ -343,27 +352,251 @@ __attribute__ ((target ("avx2,fma"))) void computeFoldedFourPhasesAvx2 (const Fo
     if (i < count)
         computeFoldedGroups<1, true> (taps, signal + i, out + 4 * i, count - i);
 }
+
+template <bool Masked>
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 loadSixteen (const float* p, __mmask16 mask)
+{
+    if constexpr (Masked)
+        return _mm512_maskz_loadu_ps (mask, p);
+    else
+        return _mm512_loadu_ps (p);
+}
+
+// Phase p of output k goes to out[4 k + p]: a 4 x 16 transpose in two rounds
+// of two-source permutes, phases 0 and 1 (2 and 3) paired for eight outputs,
+// then the pairs of four outputs joined.
+__attribute__ ((target ("avx512f"))) void storeInterleavedSixteen (const __m512* phases, float* out)
+{
+    const auto firstPairs = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const auto lastPairs = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const auto firstFour = _mm512_setr_epi32 (0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+    const auto lastFour = _mm512_setr_epi32 (8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+    const auto low01 = _mm512_permutex2var_ps (phases[0], firstPairs, phases[1]);
+    const auto high01 = _mm512_permutex2var_ps (phases[0], lastPairs, phases[1]);
+    const auto low23 = _mm512_permutex2var_ps (phases[2], firstPairs, phases[3]);
+    const auto high23 = _mm512_permutex2var_ps (phases[2], lastPairs, phases[3]);
+    _mm512_storeu_ps (out, _mm512_permutex2var_ps (low01, firstFour, low23));
+    _mm512_storeu_ps (out + 16, _mm512_permutex2var_ps (low01, lastFour, low23));
+    _mm512_storeu_ps (out + 32, _mm512_permutex2var_ps (high01, firstFour, high23));
+    _mm512_storeu_ps (out + 48, _mm512_permutex2var_ps (high01, lastFour, high23));
+}
+
+// The AVX2 groups' steps sixteen lanes wide: every lane the same fused steps
+// in the same order, so the same outputs. With 32 registers four groups fit,
+// sixteen sums sharing each broadcast coefficient.
+template <int Groups, bool Masked>
+__attribute__ ((target ("avx512f"))) void computeFoldedGroupsOfSixteen (const FoldedFourPhases& taps, const float* window, float* out, int count)
+{
+    const auto n = taps.tapsPerPhase;
+    const auto steps = taps.steps();
+    const auto run = foldedRunLength (steps);
+    const auto mask = (__mmask16) ((1u << std::min (count, 16)) - 1u);
+
+    __m512 pairs[2][4][(size_t) Groups];
+    for (int r = 0; r < 4; ++r)
+    {
+        __m512 sums[4][(size_t) Groups];
+#pragma GCC unroll 4
+        for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[s][g] = _mm512_setzero_ps();
+        const auto begin = r * run;
+        const auto end = std::min (steps, begin + run);
+        __m512 previous[(size_t) Groups];
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g)
+            previous[g] = begin < end ? loadSixteen<Masked> (window + 16 * g + begin, mask) : _mm512_setzero_ps();
+#pragma GCC unroll 2
+        for (int q = begin; q < end; ++q)
+        {
+            const auto* c = taps.coefficients.data() + 4 * q;
+            __m512 high[(size_t) Groups], low[(size_t) Groups], pair[(size_t) Groups];
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+            {
+                high[g] = loadSixteen<Masked> (window + 16 * g + n - 1 - q, mask);
+                low[g] = loadSixteen<Masked> (window + 16 * g + q + 1, mask);
+            }
+            const auto outer = _mm512_set1_ps (c[0]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+            {
+                sums[0][g] = _mm512_fmadd_ps (outer, _mm512_add_ps (previous[g], high[g]), sums[0][g]);
+                previous[g] = low[g];
+                pair[g] = _mm512_add_ps (low[g], high[g]);
+            }
+            const auto even = _mm512_set1_ps (c[1]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[1][g] = _mm512_fmadd_ps (even, pair[g], sums[1][g]);
+            const auto sum = _mm512_set1_ps (c[2]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[2][g] = _mm512_fmadd_ps (sum, pair[g], sums[2][g]);
+            const auto difference = _mm512_set1_ps (c[3]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[3][g] = _mm512_fmadd_ps (difference, _mm512_sub_ps (low[g], high[g]), sums[3][g]);
+        }
+#pragma GCC unroll 4
+        for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                pairs[r / 2][s][g] = r % 2 == 0 ? sums[s][g] : _mm512_add_ps (pairs[r / 2][s][g], sums[s][g]);
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g)
+    {
+        __m512 folded[4];
+#pragma GCC unroll 4
+        for (int s = 0; s < 4; ++s)
+            folded[s] = _mm512_add_ps (pairs[0][s][g], pairs[1][s][g]);
+        const __m512 phases[4] { folded[0], _mm512_add_ps (folded[2], folded[3]), folded[1], _mm512_sub_ps (folded[2], folded[3]) };
+        if constexpr (Masked)
+        {
+            alignas (64) float results[64];
+            storeInterleavedSixteen (phases, results);
+            std::copy (results, results + 4 * count, out);
+        }
+        else
+            storeInterleavedSixteen (phases, out + 64 * g);
+    }
+}
+
+__attribute__ ((target ("avx512f"))) void computeFoldedFourPhasesAvx512 (const FoldedFourPhases& taps, const float* signal, int count, float* out)
+{
+    constexpr int groups = 4;
+    int i = 0;
+    for (; i + 16 * groups <= count; i += 16 * groups)
+        computeFoldedGroupsOfSixteen<groups, false> (taps, signal + i, out + 4 * i, 16 * groups);
+    for (; i + 16 <= count; i += 16)
+        computeFoldedGroupsOfSixteen<1, false> (taps, signal + i, out + 4 * i, 16);
+    if (i < count)
+        computeFoldedGroupsOfSixteen<1, true> (taps, signal + i, out + 4 * i, count - i);
+}
+
+template <int Lanes>
+__attribute__ ((target ("avx512f"))) __m512 pairwiseSumOfSixteen (const __m512* sums)
+{
+    if constexpr (Lanes == 1)
+        return sums[0];
+    else
+        return _mm512_add_ps (pairwiseSumOfSixteen<Lanes / 2> (sums), pairwiseSumOfSixteen<Lanes / 2> (sums + Lanes / 2));
+}
+
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 foldedPairStepOfSixteen (__m512 sum, __m512 tap, const float* window, int length, int j)
+{
+    return _mm512_fmadd_ps (tap, _mm512_add_ps (_mm512_loadu_ps (window + j), _mm512_loadu_ps (window + length - 1 - j)), sum);
+}
+
+// The AVX2 half-band groups' steps sixteen lanes wide, the same outputs.
+template <int Groups>
+__attribute__ ((target ("avx512f"))) void computeFoldedHalfBandGroupsOfSixteen (const float* taps, int length, float centreTap, int centreIndex,
+                                                                                const float* window, float* out)
+{
+    const auto pairs = length / 2;
+    __m512 sums[(size_t) Groups][4];
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            sums[g][k] = _mm512_setzero_ps();
+    int j = 0;
+    for (; j + 4 <= pairs; j += 4)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto tap = _mm512_set1_ps (taps[j + k]);
+#pragma GCC unroll 4
+            for (int g = 0; g < Groups; ++g)
+                sums[g][k] = foldedPairStepOfSixteen (sums[g][k], tap, window + 16 * g, length, j + k);
+        }
+    for (; j < pairs; ++j)
+    {
+        const auto tap = _mm512_set1_ps (taps[j]);
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = foldedPairStepOfSixteen (sums[g][0], tap, window + 16 * g, length, j);
+    }
+    if (length % 2 != 0)
+    {
+        const auto tap = _mm512_set1_ps (taps[pairs]);
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g)
+            sums[g][0] = _mm512_fmadd_ps (tap, _mm512_loadu_ps (window + 16 * g + pairs), sums[g][0]);
+    }
+
+    const auto firstEight = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const auto lastEight = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+#pragma GCC unroll 4
+    for (int g = 0; g < Groups; ++g)
+    {
+        const auto even = pairwiseSumOfSixteen<4> (sums[g]);
+        const auto odd = centreIndex >= 0 ? _mm512_mul_ps (_mm512_loadu_ps (window + 16 * g + centreIndex), _mm512_set1_ps (centreTap))
+                                          : _mm512_setzero_ps();
+        _mm512_storeu_ps (out + 32 * g, _mm512_permutex2var_ps (even, firstEight, odd));
+        _mm512_storeu_ps (out + 32 * g + 16, _mm512_permutex2var_ps (even, lastEight, odd));
+    }
+}
+
+// The outputs past the last whole group of sixteen as on AVX2.
+__attribute__ ((target ("avx512f"))) void computeFoldedHalfBandAvx512 (const float* taps, int length, float centreTap, int centreIndex,
+                                                                       const float* signal, int count, float* out)
+{
+    constexpr int groups = 4;
+    int i = 0;
+    for (; i + 16 * groups <= count; i += 16 * groups)
+        computeFoldedHalfBandGroupsOfSixteen<groups> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
+    for (; i + 16 <= count; i += 16)
+        computeFoldedHalfBandGroupsOfSixteen<1> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
+    computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal + i, count - i, out + 2 * i);
+}
+
+// libgcc reports AVX-512F only when the operating system saves the mask and
+// the whole zmm registers (XCR0), as it reports AVX2 only with the ymm ones.
+bool detectAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}
+#else
+bool detectAvx512()
+{
+    return false;
+}
 #endif
+
+const bool hasAvx512 = detectAvx512();
 } // namespace
 
 namespace FirDotProducts
 {
-void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
+
+void computeFoldedHalfBandOn (Path path, const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
-    for (int i = 0; i < count; ++i)
-    {
-        out[2 * i] = foldedDotProduct (taps, length, signal + i, [] (float a, float b, float c) { return a * b + c; });
-        out[2 * i + 1] = centreOutput (signal + i, centreTap, centreIndex);
-    }
+    jassert (path <= bestPath());
+#if BRISOLT_FIR_AVX2
+    if (path == Path::avx512)
+        return computeFoldedHalfBandAvx512 (taps, length, centreTap, centreIndex, signal, count, out);
+    if (path == Path::avx2)
+        return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
+#endif
+    computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);
 }
 
 void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out)
 {
-#if BRISOLT_FIR_AVX2
-    if (BlockMath::usesFusedMultiplyAdd())
-        return computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal, count, out);
-#endif
-    computeFoldedHalfBandScalar (taps, length, centreTap, centreIndex, signal, count, out);
+    computeFoldedHalfBandOn (bestPath(), taps, length, centreTap, centreIndex, signal, count, out);
+}
+
+// Asked at each call, not kept in a static: block math's check of the fused
+// multiply-adds is a static of its own, maybe not set yet while this file's are.
+Path bestPath()
+{
+    if (! BlockMath::usesFusedMultiplyAdd())
+        return Path::scalar;
+    return hasAvx512 ? Path::avx512 : Path::avx2;
 }
 
 FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
@@ -394,19 +627,22 @@ FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
     return taps;
 }
 
-void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out)
+void computeFoldedFourPhasesOn (Path path, const FoldedFourPhases& taps, const float* signal, int count, float* out)
 {
+    jassert (path <= bestPath());
 #if BRISOLT_FIR_AVX2
-    if (BlockMath::usesFusedMultiplyAdd())
+    if (path == Path::avx512)
+        return computeFoldedFourPhasesAvx512 (taps, signal, count, out);
+    if (path == Path::avx2)
         return computeFoldedFourPhasesAvx2 (taps, signal, count, out);
 #endif
-    computeFoldedFourPhasesScalar (taps, signal, count, out);
-}
-
-void computeFoldedFourPhasesScalar (const FoldedFourPhases& taps, const float* signal, int count, float* out)
-{
     for (int i = 0; i < count; ++i)
         foldedFourPhasesScalar (taps, signal + i, out + 4 * i);
+}
+
+void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out)
+{
+    computeFoldedFourPhasesOn (bestPath(), taps, signal, count, out);
 }
 
 void symmetricPairsScalar (const float* fir, int half, const float* signal, int count, float* out, int stride)

@@ -6,6 +6,17 @@
 // stages of the oversamplers and the true-peak interpolation.
 namespace FirDotProducts
 {
+// The instruction sets the kernels have a form for, in order. The plain calls
+// take the best one this processor and its operating system run; the others
+// can be asked for by name, up to that one.
+enum class Path
+{
+    scalar,
+    avx2,
+    avx512
+};
+Path bestPath();
+
 // One stage of half-band upsampling: out[2 i] := a palindromic filter's
 // (taps[length - 1 - j] = taps[j]) dot product with signal[i .. i + length - 1],
 // folded on its mirror images (the sum over j < length / 2 of taps[j] x
@@ -16,12 +27,12 @@ namespace FirDotProducts
 // centreTap x signal[i + centreIndex], or 0 for a negative centreIndex. Each
 // even output is within gamma (floor (length / 8) + 7) x the sum of
 // |taps[j] x signal[i + j]| plus (length + 4) x the smallest denormal,
-// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds eight outputs at once
-// where the processor has them (the last outputs with the same fused steps one
-// at a time, so an output never depends on where the block starts), separate
-// products and sums elsewhere.
+// gamma (k) = k 2^-24 / (1 - k 2^-24): fused multiply-adds sixteen (AVX-512) or
+// eight (AVX2) outputs at once, the same outputs on both (the last ones with
+// the same fused steps one at a time, so an output never depends on where the
+// block starts), separate products and sums on the scalar path.
 void computeFoldedHalfBand (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
-void computeFoldedHalfBandScalar (const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
+void computeFoldedHalfBandOn (Path path, const float* taps, int length, float centreTap, int centreIndex, const float* signal, int count, float* out);
 
 // A symmetric filter of 4 (n - 1) + 1 taps split into four phases of n taps,
 // phase p's tap j being filter[4 (n - 1 - j) + p] (0 past the end), and folded
@@ -49,11 +60,12 @@ FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase);
 // filter and x the window, each output is within gamma (k) x M + (n + 12) x the
 // smallest denormal, gamma (k) = k u / (1 - k u), u = 2^-24: phases 0 and 2 with
 // k = m + 4 and M the sum of |a[j] x[j]|; phases 1 and 3 with k = m + 5 and M
-// the sum of max (|a1[j]|, |a3[j]|) |x[j]|. Fused multiply-adds eight outputs at
-// once where the processor has them (each output the same wherever the run of
-// outputs starts), separate products and sums elsewhere: the same bound.
+// the sum of max (|a1[j]|, |a3[j]|) |x[j]|. Fused multiply-adds eight (AVX2) or
+// sixteen (AVX-512) outputs at once, every lane the same steps in the same
+// order, so the two give the same outputs, each the same wherever the run of
+// outputs starts; separate products and sums on the scalar path: the same bound.
 void computeFoldedFourPhases (const FoldedFourPhases& taps, const float* signal, int count, float* out);
-void computeFoldedFourPhasesScalar (const FoldedFourPhases& taps, const float* signal, int count, float* out);
+void computeFoldedFourPhasesOn (Path path, const FoldedFourPhases& taps, const float* signal, int count, float* out);
 
 // A symmetric filter's form: out[i x stride] := the sum, in one running sum from
 // k = 0 up in steps of 2 below half, of (signal[i + k / 2] + signal[i + half - k / 2]) x fir[k].

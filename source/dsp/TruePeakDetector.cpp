@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/BlockMath.h"
 #include "dsp/FirDotProducts.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -103,7 +102,9 @@ void TruePeakDetector::interpolate (const float* input, int numSamples, int chan
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
 
-void TruePeakDetector::estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& carry)
+namespace
+{
+void estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& carry)
 {
     auto before = carry[0];
     auto centre = carry[1];
@@ -126,8 +127,6 @@ void TruePeakDetector::estimatePeaksScalar (float* samples, int numSamples, std:
 }
 
 #if BRISOLT_TRUE_PEAK_AVX2
-namespace
-{
 // The eight inputs before each of the block's: the previous block's last ones shifted in.
 __attribute__ ((target ("avx2"))) __m256 shiftedIn (__m256 previous, __m256 current, __m256i order, int previousLanes)
 {
@@ -170,16 +169,69 @@ __attribute__ ((target ("avx2"))) void estimatePeaksAvx2 (float* samples, int nu
         _mm256_store_ps (last, previous);
         carry = { last[6], last[7] };
     }
-    TruePeakDetector::estimatePeaksScalar (samples + m, numSamples - m, carry);
+    estimatePeaksScalar (samples + m, numSamples - m, carry);
 }
-} // namespace
-#endif
 
-void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry)
+// A product the compiler cannot fuse into the sum it feeds (AVX-512F has
+// fused multiply-adds, AVX2 alone not): the same roundings as on AVX2.
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 separateProduct (__m512 a, __m512 b)
 {
+    auto product = _mm512_mul_ps (a, b);
+    __asm__ ("" : "+v"(product));
+    return product;
+}
+
+// The AVX2 form sixteen lanes wide, the last outputs of a block on AVX2.
+__attribute__ ((target ("avx512f"))) void estimatePeaksAvx512 (float* samples, int numSamples, std::array<float, 2>& carry)
+{
+    const auto byOne = _mm512_setr_epi32 (31, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+    const auto byTwo = _mm512_setr_epi32 (30, 31, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
+    auto previous = _mm512_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, carry[0], carry[1]);
+    int m = 0;
+    for (; m + 16 <= numSamples; m += 16)
+    {
+        const auto after = _mm512_loadu_ps (samples + m);
+        const auto centre = _mm512_permutex2var_ps (after, byOne, previous);
+        const auto before = _mm512_permutex2var_ps (after, byTwo, previous);
+        auto peak = _mm512_abs_ps (centre);
+        const auto curvature = _mm512_add_ps (_mm512_sub_ps (before, separateProduct (_mm512_set1_ps (2.0f), centre)), after);
+        const auto above = _mm512_cmp_ps_mask (centre, before, _CMP_GT_OQ) & _mm512_cmp_ps_mask (centre, after, _CMP_GT_OQ);
+        const auto below = _mm512_cmp_ps_mask (centre, before, _CMP_LT_OQ) & _mm512_cmp_ps_mask (centre, after, _CMP_LT_OQ);
+        const auto vertex = (__mmask16) ((above | below) & _mm512_cmp_ps_mask (curvature, _mm512_setzero_ps(), _CMP_NEQ_UQ));
+        if (vertex != 0)
+        {
+            const auto difference = _mm512_sub_ps (before, after);
+            const auto offset = _mm512_div_ps (_mm512_mul_ps (_mm512_set1_ps (0.5f), difference), curvature);
+            const auto top = _mm512_abs_ps (_mm512_sub_ps (centre, separateProduct (_mm512_mul_ps (_mm512_set1_ps (0.25f), difference), offset)));
+            peak = _mm512_mask_max_ps (peak, vertex, top, peak);
+        }
+        _mm512_storeu_ps (samples + m, peak);
+        previous = after;
+    }
+    if (m > 0)
+    {
+        alignas (64) float last[16];
+        _mm512_store_ps (last, previous);
+        carry = { last[14], last[15] };
+    }
+    estimatePeaksAvx2 (samples + m, numSamples - m, carry);
+}
+#endif
+} // namespace
+
+void TruePeakDetector::estimatePeaksOn (FirDotProducts::Path path, float* samples, int numSamples, std::array<float, 2>& carry)
+{
+    jassert (path <= FirDotProducts::bestPath());
 #if BRISOLT_TRUE_PEAK_AVX2
-    if (BlockMath::usesVectorUnit())
+    if (path == FirDotProducts::Path::avx512)
+        return estimatePeaksAvx512 (samples, numSamples, carry);
+    if (path == FirDotProducts::Path::avx2)
         return estimatePeaksAvx2 (samples, numSamples, carry);
 #endif
     estimatePeaksScalar (samples, numSamples, carry);
+}
+
+void TruePeakDetector::estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry)
+{
+    estimatePeaksOn (FirDotProducts::bestPath(), samples, numSamples, carry);
 }

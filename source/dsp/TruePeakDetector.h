@@ -33,9 +33,10 @@ public:
     // In place, one sample late: each output is the magnitude of the previous
     // sample, raised to the vertex of the parabola through it and its neighbours
     // when it is a turning point; carry holds the last two inputs. Eight at once
-    // on AVX2 with the same operations, so bit for bit the one-at-a-time form.
+    // on AVX2, sixteen on AVX-512, with the same operations, so bit for bit the
+    // one-at-a-time form; the path up to the kernels' best one.
     static void estimatePeaks (float* samples, int numSamples, std::array<float, 2>& carry);
-    static void estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& carry);
+    static void estimatePeaksOn (FirDotProducts::Path path, float* samples, int numSamples, std::array<float, 2>& carry);
 
 private:
     void interpolate (const float* input, int numSamples, int channel, float* output);

@@ -26,12 +26,22 @@ std::vector<float> testSignal (int kind, size_t size, std::mt19937& random)
     return signal;
 }
 
-using HalfBandKernel = void (*) (const float*, int, float, int, const float*, int, float*);
+using FirDotProducts::Path;
 
-std::vector<float> halfBandOutputs (HalfBandKernel kernel, const std::vector<float>& taps, int centreIndex, const std::vector<float>& signal, int start, int count)
+// Every path this processor runs, the scalar one always.
+std::vector<Path> runnablePaths()
+{
+    std::vector<Path> paths;
+    for (const auto path : { Path::scalar, Path::avx2, Path::avx512 })
+        if (path <= FirDotProducts::bestPath())
+            paths.push_back (path);
+    return paths;
+}
+
+std::vector<float> halfBandOutputs (Path path, const std::vector<float>& taps, int centreIndex, const std::vector<float>& signal, int start, int count)
 {
     std::vector<float> out ((size_t) (2 * count), 7.0f);
-    kernel (taps.data(), (int) taps.size(), 0.5f, centreIndex, signal.data() + start, count, out.data());
+    FirDotProducts::computeFoldedHalfBandOn (path, taps.data(), (int) taps.size(), 0.5f, centreIndex, signal.data() + start, count, out.data());
     return out;
 }
 
@@ -42,19 +52,21 @@ double gammaOf (int roundings)
 }
 } // namespace
 
-// The folded half-band stage against the exact sums in long double, on the
-// vector path and off it, for noise, sines, impulses, silence and denormals, at
+// The folded half-band stage against the exact sums in long double, on every
+// path the processor runs, for noise, sines, impulses, silence and denormals, at
 // the readout's lengths and around the group sizes: each even output within
 // gamma (floor (length / 8) + 7) of the sum of |tap x| plus (length + 4)
-// denormal steps, each odd one the centre product; every output the same
-// wherever the run of outputs starts, so through the groups of 24, of 8 and one at a time.
+// denormal steps, each odd one the centre product; every output the same on
+// both vector paths (a render does not depend on the vector width) and
+// wherever the run of outputs starts, so through every path's groups (of 64
+// and 16 outputs on AVX-512, of 24 and 8 on AVX2) and one at a time.
 TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
 {
     std::mt19937 random (60);
     std::uniform_real_distribution<float> value (-0.3f, 0.3f);
-    constexpr int count = 109;
+    constexpr int count = 125;
     constexpr int start = 13;
-    for (const auto kernel : { HalfBandKernel (FirDotProducts::computeFoldedHalfBand), HalfBandKernel (FirDotProducts::computeFoldedHalfBandScalar) })
+    for (const auto path : runnablePaths())
         for (const int length : { 1, 2, 3, 7, 8, 9, 24, 26, 60, 61 })
             for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
             {
@@ -63,8 +75,9 @@ TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
                     taps[(size_t) j] = taps[(size_t) (length - 1 - j)] = value (random);
                 const auto centreIndex = length / 2;
                 const auto signal = testSignal (signalKind, (size_t) (length + count), random);
-                const auto out = halfBandOutputs (kernel, taps, centreIndex, signal, 0, count);
-                const auto late = halfBandOutputs (kernel, taps, centreIndex, signal, start, count - start);
+                const auto out = halfBandOutputs (path, taps, centreIndex, signal, 0, count);
+                const auto late = halfBandOutputs (path, taps, centreIndex, signal, start, count - start);
+                const auto onAvx2 = path == Path::avx512 ? halfBandOutputs (Path::avx2, taps, centreIndex, signal, 0, count) : out;
                 const auto bound = gammaOf (length / 8 + 7);
                 for (int i = 0; i < count; ++i)
                 {
@@ -77,11 +90,14 @@ TEST (FirDotProducts, FoldedHalfBandStaysWithinItsBoundOfTheExactSum)
                         magnitude += (double) std::abs (product);
                     }
                     ASSERT_LE (std::abs ((long double) out[(size_t) (2 * i)] - exact), bound * magnitude + (length + 4) * (double) std::numeric_limits<float>::denorm_min())
-                        << length << " taps, signal " << signalKind << ", output " << i;
-                    ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.5f * signal[(size_t) (i + centreIndex)]) << length << " taps, output " << i;
-                    if (i >= start)
-                        for (int k = 0; k < 2; ++k)
-                            ASSERT_EQ (late[(size_t) (2 * (i - start) + k)], out[(size_t) (2 * i + k)]) << length << " taps, output " << i;
+                        << "path " << (int) path << ", " << length << " taps, signal " << signalKind << ", output " << i;
+                    ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.5f * signal[(size_t) (i + centreIndex)]) << "path " << (int) path << ", " << length << " taps, output " << i;
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        ASSERT_EQ (onAvx2[(size_t) (2 * i + k)], out[(size_t) (2 * i + k)]) << length << " taps, output " << i;
+                        if (i >= start)
+                            ASSERT_EQ (late[(size_t) (2 * (i - start) + k)], out[(size_t) (2 * i + k)]) << "path " << (int) path << ", " << length << " taps, output " << i;
+                    }
                 }
             }
 }
@@ -93,7 +109,7 @@ TEST (FirDotProducts, FoldedHalfBandKeepsInfinitiesAndNaNInTheirOwnWindows)
     std::mt19937 random (5);
     std::uniform_real_distribution<float> value (0.01f, 0.3f);
     constexpr int count = 61;
-    for (const auto kernel : { HalfBandKernel (FirDotProducts::computeFoldedHalfBand), HalfBandKernel (FirDotProducts::computeFoldedHalfBandScalar) })
+    for (const auto path : runnablePaths())
         for (const int length : { 1, 9, 60 })
         {
             std::vector<float> taps ((size_t) length);
@@ -105,17 +121,17 @@ TEST (FirDotProducts, FoldedHalfBandKeepsInfinitiesAndNaNInTheirOwnWindows)
             signal.back() = -std::numeric_limits<float>::infinity();
             for (const int centreIndex : { length / 2, -1 })
             {
-                const auto out = halfBandOutputs (kernel, taps, centreIndex, signal, 0, count);
+                const auto out = halfBandOutputs (path, taps, centreIndex, signal, 0, count);
                 for (int i = 0; i < count; ++i)
                 {
                     bool windowFinite = true;
                     for (int j = 0; j < length; ++j)
                         windowFinite = windowFinite && std::isfinite (signal[(size_t) (i + j)]);
-                    ASSERT_EQ (std::isfinite (out[(size_t) (2 * i)]), windowFinite) << length << " taps, output " << i;
+                    ASSERT_EQ (std::isfinite (out[(size_t) (2 * i)]), windowFinite) << "path " << (int) path << ", " << length << " taps, output " << i;
                     if (centreIndex < 0)
-                        ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.0f) << length << " taps, output " << i;
+                        ASSERT_EQ (out[(size_t) (2 * i + 1)], 0.0f) << "path " << (int) path << ", " << length << " taps, output " << i;
                     else
-                        ASSERT_EQ (std::isfinite (out[(size_t) (2 * i + 1)]), (bool) std::isfinite (signal[(size_t) (i + centreIndex)])) << length << " taps, output " << i;
+                        ASSERT_EQ (std::isfinite (out[(size_t) (2 * i + 1)]), (bool) std::isfinite (signal[(size_t) (i + centreIndex)])) << "path " << (int) path << ", " << length << " taps, output " << i;
                 }
             }
         }
@@ -143,37 +159,38 @@ struct FourPhaseFilter
     std::vector<double> filter;
 };
 
-using FoldedKernel = void (*) (const FirDotProducts::FoldedFourPhases&, const float*, int, float*);
-
-std::vector<float> foldedOutputs (FoldedKernel kernel, const FourPhaseFilter& filter, const std::vector<float>& signal, int start, int count)
+std::vector<float> foldedOutputs (Path path, const FourPhaseFilter& filter, const std::vector<float>& signal, int start, int count)
 {
     const auto folded = FirDotProducts::foldFourPhases (filter.filter.data(), filter.tapsPerPhase);
     std::vector<float> out ((size_t) (4 * count), 7.0f);
-    kernel (folded, signal.data() + start, count, out.data());
+    FirDotProducts::computeFoldedFourPhasesOn (path, folded, signal.data() + start, count, out.data());
     return out;
 }
 
-constexpr int foldedOutputCount = 109;
+constexpr int foldedOutputCount = 125;
 constexpr int foldedLateStart = 13;
 } // namespace
 
 // The folded four phases against the designed (double) filter in long double,
-// on the vector path and off it: within gamma (m + 4) of the sum of
+// on every path the processor runs: within gamma (m + 4) of the sum of
 // |tap x| for the even phases, gamma (m + 5) of the sum of
 // max (|phase 1 tap|, |phase 3 tap|) |x| for the odd ones, m = ceil (ceil (n / 2) / 4),
-// plus (n + 12) denormal steps; every output the same wherever the run of
-// outputs starts, so through the blocks of sixteen, of eight and the masked last one.
+// plus (n + 12) denormal steps; every output the same on both vector paths
+// (a render does not depend on the vector width) and wherever the run of
+// outputs starts, so through every path's blocks (of 64 and 16 outputs on
+// AVX-512, of 16 and 8 on AVX2) and its masked last one.
 TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
 {
     std::mt19937 random (1009);
-    for (const auto kernel : { FoldedKernel (FirDotProducts::computeFoldedFourPhases), FoldedKernel (FirDotProducts::computeFoldedFourPhasesScalar) })
+    for (const auto path : runnablePaths())
         for (const int n : { 2, 3, 4, 5, 17, 64, 252, 253 })
             for (int signalKind = 0; signalKind < signalKinds; ++signalKind)
             {
                 const FourPhaseFilter filter (n, random);
                 const auto signal = testSignal (signalKind, (size_t) (n + foldedOutputCount), random);
-                const auto out = foldedOutputs (kernel, filter, signal, 0, foldedOutputCount);
-                const auto late = foldedOutputs (kernel, filter, signal, foldedLateStart, foldedOutputCount - foldedLateStart);
+                const auto out = foldedOutputs (path, filter, signal, 0, foldedOutputCount);
+                const auto late = foldedOutputs (path, filter, signal, foldedLateStart, foldedOutputCount - foldedLateStart);
+                const auto onAvx2 = path == Path::avx512 ? foldedOutputs (Path::avx2, filter, signal, 0, foldedOutputCount) : out;
                 const auto runLength = ((n + 1) / 2 + 3) / 4;
                 const auto denormals = (n + 12) * (double) std::numeric_limits<float>::denorm_min();
                 for (int i = 0; i < foldedOutputCount; ++i)
@@ -190,9 +207,10 @@ TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
                         }
                         const auto result = out[(size_t) (4 * i + p)];
                         ASSERT_LE (std::abs ((long double) result - exact), gammaOf (runLength + 4 + p % 2) * magnitude + denormals)
-                            << n << " taps, signal " << signalKind << ", output " << i << ", phase " << p;
+                            << "path " << (int) path << ", " << n << " taps, signal " << signalKind << ", output " << i << ", phase " << p;
+                        ASSERT_EQ (onAvx2[(size_t) (4 * i + p)], result) << n << " taps, output " << i << ", phase " << p;
                         if (i >= foldedLateStart)
-                            ASSERT_EQ (late[(size_t) (4 * (i - foldedLateStart) + p)], result) << n << " taps, output " << i << ", phase " << p;
+                            ASSERT_EQ (late[(size_t) (4 * (i - foldedLateStart) + p)], result) << "path " << (int) path << ", " << n << " taps, output " << i << ", phase " << p;
                     }
             }
 }
@@ -202,7 +220,7 @@ TEST (FirDotProducts, FoldedFourPhasesStayWithinTheirBoundOfTheDesignedFilter)
 TEST (FirDotProducts, FoldedFourPhasesKeepInfinitiesAndNaNInTheirOwnWindows)
 {
     std::mt19937 random (4);
-    for (const auto kernel : { FoldedKernel (FirDotProducts::computeFoldedFourPhases), FoldedKernel (FirDotProducts::computeFoldedFourPhasesScalar) })
+    for (const auto path : runnablePaths())
         for (const int n : { 2, 5, 64, 253 })
         {
             const FourPhaseFilter filter (n, random);
@@ -212,14 +230,14 @@ TEST (FirDotProducts, FoldedFourPhasesKeepInfinitiesAndNaNInTheirOwnWindows)
             size_t v = 0;
             for (const auto place : places)
                 signal[place] = values[v++];
-            const auto out = foldedOutputs (kernel, filter, signal, 0, foldedOutputCount);
+            const auto out = foldedOutputs (path, filter, signal, 0, foldedOutputCount);
             for (int i = 0; i < foldedOutputCount; ++i)
                 for (int p = 0; p < 4; ++p)
                 {
                     bool weighsNonFinite = false;
                     for (int j = p == 0 ? 0 : 1; j < n; ++j)
                         weighsNonFinite = weighsNonFinite || ! std::isfinite (signal[(size_t) (i + j)]);
-                    ASSERT_EQ (std::isfinite (out[(size_t) (4 * i + p)]), ! weighsNonFinite) << n << " taps, output " << i << ", phase " << p;
+                    ASSERT_EQ (std::isfinite (out[(size_t) (4 * i + p)]), ! weighsNonFinite) << "path " << (int) path << ", " << n << " taps, output " << i << ", phase " << p;
                 }
         }
 }

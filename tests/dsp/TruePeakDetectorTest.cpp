@@ -136,9 +136,10 @@ TEST (TruePeakDetector, ProcessAllocatesNothingAndUnpreparedGivesNothing)
     EXPECT_EQ (counter.count(), 0);
 }
 
-// The eight-at-once estimates against the one-at-a-time ones on noise, a sine,
-// impulses, silence, denormals, infinities and NaN, in runs of every length up
-// to 20 so that the carry between runs and the remainders are both exercised.
+// The eight- and sixteen-at-once estimates against the one-at-a-time ones on
+// noise, a sine, impulses, silence, denormals, infinities and NaN, in runs of
+// every length up to 40 so that the carry between runs and the remainders are
+// both exercised.
 TEST (TruePeakDetector, PeakEstimatesMatchTheSingleSampleForm)
 {
     auto values = noise (1, 4000, 11, 1.0f);
@@ -153,15 +154,21 @@ TEST (TruePeakDetector, PeakEstimatesMatchTheSingleSampleForm)
     x[3200] = -std::numeric_limits<float>::infinity();
     x[3300] = std::numeric_limits<float>::quiet_NaN();
 
-    std::vector<float> fast (x, x + 4000), single (x, x + 4000);
-    std::array<float, 2> fastCarry { 0.0f, 0.0f }, singleCarry { 0.0f, 0.0f };
-    for (int start = 0, length = 1; start < 4000; start += length, length = length % 20 + 1)
+    using FirDotProducts::Path;
+    for (const auto path : { Path::avx2, Path::avx512 })
     {
-        const auto n = std::min (length, 4000 - start);
-        TruePeakDetector::estimatePeaks (fast.data() + start, n, fastCarry);
-        TruePeakDetector::estimatePeaksScalar (single.data() + start, n, singleCarry);
-        for (int i = start; i < start + n; ++i)
-            ASSERT_TRUE (fast[(size_t) i] == single[(size_t) i] || (std::isnan (fast[(size_t) i]) && std::isnan (single[(size_t) i])))
-                << "sample " << i << ": " << fast[(size_t) i] << " vs " << single[(size_t) i];
+        if (path > FirDotProducts::bestPath())
+            continue;
+        std::vector<float> fast (x, x + 4000), single (x, x + 4000);
+        std::array<float, 2> fastCarry { 0.0f, 0.0f }, singleCarry { 0.0f, 0.0f };
+        for (int start = 0, length = 1; start < 4000; start += length, length = length % 40 + 1)
+        {
+            const auto n = std::min (length, 4000 - start);
+            TruePeakDetector::estimatePeaksOn (path, fast.data() + start, n, fastCarry);
+            TruePeakDetector::estimatePeaksOn (Path::scalar, single.data() + start, n, singleCarry);
+            for (int i = start; i < start + n; ++i)
+                ASSERT_TRUE (fast[(size_t) i] == single[(size_t) i] || (std::isnan (fast[(size_t) i]) && std::isnan (single[(size_t) i])))
+                    << "path " << (int) path << ", sample " << i << ": " << fast[(size_t) i] << " vs " << single[(size_t) i];
+        }
     }
 }
