@@ -51,8 +51,8 @@ juce::AudioBuffer<float> constant (int channels, int length, std::initializer_li
     return buffer;
 }
 
-// Divisors of processConventional (apply false), fed in blocks.
-juce::AudioBuffer<float> divisorsOf (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize = 512)
+// processConventional fed in blocks: the divisors (apply false) or the input divided by them.
+juce::AudioBuffer<float> conventionalInBlocks (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize, bool apply)
 {
     juce::AudioBuffer<float> out (input);
     for (int start = 0; start < out.getNumSamples(); start += blockSize)
@@ -61,9 +61,14 @@ juce::AudioBuffer<float> divisorsOf (CompressorOstrel& c, const juce::AudioBuffe
         juce::dsp::AudioBlock<float> block (out);
         auto piece = block.getSubBlock ((size_t) start, (size_t) length);
         c.numSamples = length;
-        c.processConventional (piece, false, nullptr);
+        c.processConventional (piece, apply, nullptr);
     }
     return out;
+}
+
+juce::AudioBuffer<float> divisorsOf (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize = 512)
+{
+    return conventionalInBlocks (c, input, blockSize, false);
 }
 
 } // namespace
@@ -830,24 +835,6 @@ void PrintTo (const RestDivisorCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-// The block divided by the divisors, with the audio thread's flush of denormals or without.
-juce::AudioBuffer<float> dividedBy (CompressorOstrel& c, const juce::AudioBuffer<float>& input, int blockSize, bool flushDenormals)
-{
-    juce::AudioBuffer<float> out (input);
-    for (int start = 0; start < out.getNumSamples(); start += blockSize)
-    {
-        const auto length = std::min (blockSize, out.getNumSamples() - start);
-        juce::dsp::AudioBlock<float> block (out);
-        auto piece = block.getSubBlock ((size_t) start, (size_t) length);
-        c.numSamples = length;
-        std::optional<juce::ScopedNoDenormals> flush;
-        if (flushDenormals)
-            flush.emplace();
-        c.processConventional (piece, true, nullptr);
-    }
-    return out;
-}
 } // namespace
 
 class CompressorRestDivisors : public ::testing::TestWithParam<RestDivisorCase> {};
@@ -886,7 +873,7 @@ TEST_P (CompressorRestDivisors, GiveTheFullConversionsResultsBitForBit)
                         flush.emplace();
                     results[k][0] = divisorsOf (c, input, blockSize);
                     c.reset();
-                    results[k][1] = dividedBy (c, input, blockSize, flushDenormals);
+                    results[k][1] = conventionalInBlocks (c, input, blockSize, true);
                 }
                 for (int kind = 0; kind < 2; ++kind)
                     for (int ch = 0; ch < channels; ++ch)
