@@ -351,6 +351,14 @@ bool detectFusedMultiplyAdd()
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
 }
+
+// libgcc reports AVX-512F only when the operating system saves the mask and
+// the whole zmm registers (XCR0), as it reports AVX2 only with the ymm ones.
+bool detectAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}
 #else
 bool detectVectorUnit()
 {
@@ -361,10 +369,16 @@ bool detectFusedMultiplyAdd()
 {
     return false;
 }
+
+bool detectAvx512()
+{
+    return false;
+}
 #endif
 
 const bool hasVectorUnit = detectVectorUnit();
 const bool hasFusedMultiplyAdd = detectFusedMultiplyAdd();
+const bool hasAvx512 = detectAvx512();
 } // namespace
 
 namespace BlockMath
@@ -377,6 +391,11 @@ bool usesVectorUnit()
 bool usesFusedMultiplyAdd()
 {
     return hasFusedMultiplyAdd;
+}
+
+bool usesAvx512()
+{
+    return hasAvx512;
 }
 
 void gainToDecibelsFlooredScalar (const double* in, double* out, int n, double floorDb)

@@ -43,4 +43,6 @@ void squareRootsScalar (const double* in, double* out, int n);
 bool usesVectorUnit();
 // AVX2 and fused multiply-adds both, for the kernels built on the fused step.
 bool usesFusedMultiplyAdd();
+// AVX-512F with the operating system's support, for the kernels sixteen lanes wide.
+bool usesAvx512();
 } // namespace BlockMath

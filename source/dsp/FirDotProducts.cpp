@@ -552,22 +552,7 @@ __attribute__ ((target ("avx512f"))) void computeFoldedHalfBandAvx512 (const flo
         computeFoldedHalfBandGroupsOfSixteen<1> (taps, length, centreTap, centreIndex, signal + i, out + 2 * i);
     computeFoldedHalfBandAvx2 (taps, length, centreTap, centreIndex, signal + i, count - i, out + 2 * i);
 }
-
-// libgcc reports AVX-512F only when the operating system saves the mask and
-// the whole zmm registers (XCR0), as it reports AVX2 only with the ymm ones.
-bool detectAvx512()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") != 0;
-}
-#else
-bool detectAvx512()
-{
-    return false;
-}
 #endif
-
-const bool hasAvx512 = detectAvx512();
 } // namespace
 
 namespace FirDotProducts
@@ -590,13 +575,13 @@ void computeFoldedHalfBand (const float* taps, int length, float centreTap, int 
     computeFoldedHalfBandOn (bestPath(), taps, length, centreTap, centreIndex, signal, count, out);
 }
 
-// Asked at each call, not kept in a static: block math's check of the fused
-// multiply-adds is a static of its own, maybe not set yet while this file's are.
+// Asked at each call, not kept in a static: block math's checks are statics of
+// their own, maybe not set yet while this file's are.
 Path bestPath()
 {
     if (! BlockMath::usesFusedMultiplyAdd())
         return Path::scalar;
-    return hasAvx512 ? Path::avx512 : Path::avx2;
+    return BlockMath::usesAvx512() ? Path::avx512 : Path::avx2;
 }
 
 FoldedFourPhases foldFourPhases (const double* filter, int tapsPerPhase)
