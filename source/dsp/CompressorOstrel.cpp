@@ -378,21 +378,21 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
 // The same steps as followEnvelopes with the options that are off compiled
 // out and the state in locals; the attack is shape 0's one-pole step.
 template <bool adaptive, bool hold, bool over, bool depth, int channels>
-void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
+void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coefficients)
 {
-    const double* overs[channels];
-    const double* limits[channels];
-    const double* gains[channels];
-    double* envelopes[channels];
-    double* linears[channels];
+    // Copied, so the lanes' stores cannot alias them and they stay in registers.
+    const auto c = coefficients;
+    // Channel 1's lanes follow channel 0's by pieceLength, so five pointers serve
+    // both channels and none is spilled from the registers.
+    const auto* overs = lane (Lane::over, 0);
+    const auto* limits = lane (Lane::limited, 0);
+    const auto* gains = lane (Lane::gain, 0);
+    auto* envelopes = lane (Lane::envelope, 0);
+    auto* linears = lane (Lane::linear, 0);
+    jassert (channels == 1 || lane (Lane::over, 1) == overs + pieceLength);
     double e[channels], l[channels];
     for (int ch = 0; ch < channels; ++ch)
     {
-        overs[ch] = lane (Lane::over, ch);
-        limits[ch] = lane (Lane::limited, ch);
-        gains[ch] = lane (Lane::gain, ch);
-        envelopes[ch] = lane (Lane::envelope, ch);
-        linears[ch] = lane (Lane::linear, ch);
         e[ch] = dbEnvelope[(size_t) ch];
         l[ch] = linearEnvelope[(size_t) ch];
     }
@@ -407,8 +407,8 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
 #pragma GCC unroll 2
         for (int ch = 0; ch < channels; ++ch)
         {
-            const auto o = overs[ch][i];
-            const auto limited = limits[ch][i];
+            const auto o = overs[ch * pieceLength + i];
+            const auto limited = limits[ch * pieceLength + i];
             updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, o, c, attack, release, counter, held);
             if constexpr (depth)
                 if (! held)
@@ -423,11 +423,11 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
             {
                 e[ch] = limited * (1.0 - attack) + e[ch] * attack;
             }
-            envelopes[ch][i] = e[ch];
+            envelopes[ch * pieceLength + i] = e[ch];
 
             const auto frozen = held && ! over;
             const auto linearRelease = frozen ? 1.0 : c.altRelease;
-            const auto g = gains[ch][i];
+            const auto g = gains[ch * pieceLength + i];
             l[ch] = std::max (0.0, l[ch]);
             if (g <= l[ch])
             {
@@ -438,7 +438,7 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& c)
             {
                 l[ch] = g * (1.0 - attack) + l[ch] * attack;
             }
-            linears[ch][i] = l[ch];
+            linears[ch * pieceLength + i] = l[ch];
         }
     }
 

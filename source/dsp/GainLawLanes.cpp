@@ -177,26 +177,38 @@ __attribute__ ((target ("avx2"))) int gatherLoudGroupsAvx2 (double* values, int 
     return front;
 }
 
-__attribute__ ((target ("avx2"))) void scatterLoudGroupsAvx2 (double* const* lanes, const double* quietValues, int count, int n, const bool* loud,
-                                                             int front)
+// The lanes side by side in one pass over the groups, sharing its places and masks.
+template <int lanesAtOnce>
+__attribute__ ((target ("avx2"), always_inline)) inline void scatterLanesAvx2 (double* const* lanes, const double* quietValues, int n,
+                                                                              const bool* loud, int front)
 {
     const auto groups = n / 4;
     const auto remainder = n - 4 * groups;
-    for (int k = 0; k < count; ++k)
+    __m256d quiet[lanesAtOnce];
+    for (int k = 0; k < lanesAtOnce; ++k)
     {
-        auto* lane = lanes[k];
-        const auto quiet = _mm256_set1_pd (quietValues[k]);
+        quiet[k] = _mm256_set1_pd (quietValues[k]);
         for (int i = remainder - 1; i >= 0; --i)
-            lane[4 * groups + i] = lane[front - remainder + i];
-        // Without a branch: a quiet group reads the place of the next loud one down, always in the lane, and blends it away.
-        auto from = front - remainder;
-        for (int g = groups - 1; g >= 0; --g)
-        {
-            from -= loud[g] ? 4 : 0;
-            const auto keep = _mm256_castsi256_pd (_mm256_set1_epi64x (-(long long) loud[g]));
-            _mm256_storeu_pd (lane + 4 * g, _mm256_blendv_pd (quiet, _mm256_loadu_pd (lane + from), keep));
-        }
+            lanes[k][4 * groups + i] = lanes[k][front - remainder + i];
     }
+    // Without a branch: a quiet group reads the place of the next loud one down, always in the lane, and blends it away.
+    auto from = front - remainder;
+    for (int g = groups - 1; g >= 0; --g)
+    {
+        from -= loud[g] ? 4 : 0;
+        const auto keep = _mm256_castsi256_pd (_mm256_set1_epi64x (-(long long) loud[g]));
+        for (int k = 0; k < lanesAtOnce; ++k)
+            _mm256_storeu_pd (lanes[k] + 4 * g, _mm256_blendv_pd (quiet[k], _mm256_loadu_pd (lanes[k] + from), keep));
+    }
+}
+
+__attribute__ ((target ("avx2"))) void scatterLoudGroupsAvx2 (double* const* lanes, const double* quietValues, int count, int n, const bool* loud,
+                                                             int front)
+{
+    if (count == 3)
+        return scatterLanesAvx2<3> (lanes, quietValues, n, loud, front);
+    for (int k = 0; k < count; ++k)
+        scatterLanesAvx2<1> (lanes + k, quietValues + k, n, loud, front);
 }
 
 // The bits of eight values that differ from rest's, in one vector.

@@ -148,17 +148,18 @@ TEST (GainLawLanes, DivisorsAreReciprocalGainsFlooredAndSilencedByDeepReductions
 
 namespace
 {
-// Gathers, marks every gathered value as computed (plus 1000), scatters into two
-// lanes (the gathered one and a copy), with both forms of each step.
+// Gathers, marks every gathered value as computed (plus 1000), scatters into the
+// gathered lane and one or two copies (a pass of its own, or all in one), with
+// both forms of each step.
 struct GroupRoundTrip
 {
-    std::vector<double> values, copy;
+    std::vector<double> values, copy, secondCopy;
     std::vector<bool> loud;
     int front;
 };
 
 template <typename Gather, typename Scatter>
-GroupRoundTrip roundTrip (std::vector<double> values, double quietAtMost, Gather gather, Scatter scatter)
+GroupRoundTrip roundTrip (std::vector<double> values, double quietAtMost, Gather gather, Scatter scatter, int lanes)
 {
     const auto n = (int) values.size();
     bool loud[16] {};
@@ -167,11 +168,13 @@ GroupRoundTrip roundTrip (std::vector<double> values, double quietAtMost, Gather
     for (int i = 0; i < result.front; ++i)
         values[(size_t) i] += 1000.0;
     auto copy = values;
-    double* const lanes[] { values.data(), copy.data() };
-    const double quiet[] { -1.0, -2.0 };
-    scatter (lanes, quiet, 2, n, loud, result.front);
+    auto secondCopy = values;
+    double* const scattered[] { values.data(), copy.data(), secondCopy.data() };
+    const double quiet[] { -1.0, -2.0, -3.0 };
+    scatter (scattered, quiet, lanes, n, loud, result.front);
     result.values = values;
     result.copy = copy;
+    result.secondCopy = secondCopy;
     result.loud.assign (loud, loud + n / 4);
     return result;
 }
@@ -185,6 +188,7 @@ TEST (GainLawLanes, LoudGroupsGoBackToTheirPlacesAndQuietGroupsTakeTheirValue)
     constexpr double quietAtMost = 0.5;
     const double loudValues[] { 0.75, std::numeric_limits<double>::quiet_NaN(), 0.5000000001, std::numeric_limits<double>::infinity() };
     std::mt19937 random (7);
+    for (const int lanes : { 2, 3 })
     for (int n = 0; n <= 17; ++n)
         for (int pattern = 0; pattern < 64; ++pattern)
         {
@@ -194,8 +198,8 @@ TEST (GainLawLanes, LoudGroupsGoBackToTheirPlacesAndQuietGroupsTakeTheirValue)
                 const bool makeLoud = ((pattern >> (i / 4)) & 1) != 0 && random() % 3 == 0;
                 values[(size_t) i] = makeLoud ? loudValues[random() % 4] : (random() % 4 == 0 ? 0.5 : 0.001 * i);
             }
-            const auto fast = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroups, GainLawLanes::scatterLoudGroups);
-            const auto single = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroupsScalar, GainLawLanes::scatterLoudGroupsScalar);
+            const auto fast = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroups, GainLawLanes::scatterLoudGroups, lanes);
+            const auto single = roundTrip (values, quietAtMost, GainLawLanes::gatherLoudGroupsScalar, GainLawLanes::scatterLoudGroupsScalar, lanes);
             ASSERT_EQ (fast.front, single.front);
             ASSERT_EQ (fast.loud, single.loud);
             for (int i = 0; i < n; ++i)
@@ -207,10 +211,13 @@ TEST (GainLawLanes, LoudGroupsGoBackToTheirPlacesAndQuietGroupsTakeTheirValue)
                                                                || std::isnan (values[g * 4 + 2]) || std::isnan (values[g * 4 + 3]));
                 const auto expected = inQuietGroup ? -1.0 : values[(size_t) i] + 1000.0;
                 const auto expectedCopy = inQuietGroup ? -2.0 : expected;
+                const auto expectedSecondCopy = inQuietGroup ? -3.0 : expected;
                 for (const auto* form : { &fast, &single })
                 {
                     ASSERT_TRUE (sameBits (form->values[(size_t) i], expected)) << "n " << n << " pattern " << pattern << " at " << i;
                     ASSERT_TRUE (sameBits (form->copy[(size_t) i], expectedCopy)) << "n " << n << " pattern " << pattern << " at " << i;
+                    if (lanes == 3)
+                        ASSERT_TRUE (sameBits (form->secondCopy[(size_t) i], expectedSecondCopy)) << "n " << n << " pattern " << pattern << " at " << i;
                 }
                 if ((int) g < n / 4)
                     ASSERT_EQ (fast.loud[g], ! inQuietGroup);
