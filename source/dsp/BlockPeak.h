@@ -1,10 +1,14 @@
 #pragma once
 
-// Peaks of a block of samples, four lanes at a time.
+// Peaks of a block of samples, in vector lanes.
 struct BlockPeak
 {
     // The largest of 0 and the values above floor (floor >= 0); NaN is never
     // above it. The largest of a set does not depend on the order it is taken
     // in, so this equals the sample-by-sample maximum bit for bit.
     static float largestAbove (const float* values, int numValues, float floor) noexcept;
+
+    // The largest magnitude, 0 for no values; a NaN is never the largest. Equal
+    // bit for bit to the larger of the maximum and the negated minimum.
+    static float largestMagnitude (const float* values, int numValues) noexcept;
 };

@@ -457,11 +457,118 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
     holdCounter = counter;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Two lanes from a lane pair's two channels, pieceLength apart.
+[[gnu::always_inline]] inline __m128d loadPair (const double* channel0, int i, int stride)
+{
+    return _mm_loadh_pd (_mm_load_sd (channel0 + i), channel0 + stride + i);
+}
+
+[[gnu::always_inline]] inline void storePair (double* channel0, int i, int stride, __m128d v)
+{
+    _mm_storel_pd (channel0 + i, v);
+    _mm_storeh_pd (channel0 + stride + i, v);
+}
+
+// Each lane's step: its release where its bit is set, else its attack. The bits come
+// from the comparison of the lanes, so the choice is a branch the processor predicts
+// and the chain of dependent steps stays one multiplication and one addition long.
+[[gnu::always_inline]] inline __m128d stepsFor (int bits, double attack0, double release0, double attack1, double release1)
+{
+    const auto s0 = (bits & 1) != 0 ? release0 : attack0;
+    const auto s1 = (bits & 2) != 0 ? release1 : attack1;
+    return _mm_set_pd (s1, s0);
+}
+} // namespace
+
+// followPlainEnvelopes' steps for two channels: the timing channel by channel as
+// there (it never reads the envelopes this frame changes), then each envelope's
+// step for both channels in one vector, the same operations lane by lane.
+template <bool adaptive, bool hold, bool over, bool depth>
+void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& coefficients)
+{
+    const auto c = coefficients;
+    const auto* overs = lane (Lane::over, 0);
+    const auto* limits = lane (Lane::limited, 0);
+    const auto* gains = lane (Lane::gain, 0);
+    auto* envelopes = lane (Lane::envelope, 0);
+    auto* linears = lane (Lane::linear, 0);
+    constexpr int stride = pieceLength;
+    jassert (lane (Lane::over, 1) == overs + stride);
+
+    auto e = _mm_loadu_pd (dbEnvelope.data());
+    auto l = _mm_loadu_pd (linearEnvelope.data());
+    const auto one = _mm_set1_pd (1.0);
+    const auto zero = _mm_setzero_pd();
+    auto attack = attackCoeff;
+    auto release = releaseCoeff;
+    auto counter = holdCounter;
+    int releasedDb = 0, releasedLinear = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        bool held = false;
+        double attacks[2], releases[2], linearReleases[2];
+#pragma GCC unroll 2
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, overs[ch * stride + i], c, attack, release, counter, held);
+            if constexpr (depth)
+                if (! held)
+                    release = depthReleaseCoefficient (ch == 0 ? _mm_cvtsd_f64 (e) : _mm_cvtsd_f64 (_mm_unpackhi_pd (e, e)), c);
+            attacks[ch] = attack;
+            releases[ch] = release;
+            linearReleases[ch] = held && ! over ? 1.0 : c.altRelease;
+        }
+
+        const auto limited = loadPair (limits, i, stride);
+        const auto dbBits = _mm_movemask_pd (_mm_cmple_pd (limited, e));
+        releasedDb |= dbBits;
+        const auto dbSteps = stepsFor (dbBits, attacks[0], releases[0], attacks[1], releases[1]);
+        e = _mm_add_pd (_mm_mul_pd (limited, _mm_sub_pd (one, dbSteps)), _mm_mul_pd (e, dbSteps));
+        storePair (envelopes, i, stride, e);
+
+        const auto g = loadPair (gains, i, stride);
+        l = _mm_max_pd (l, zero);
+        const auto linearBits = _mm_movemask_pd (_mm_cmple_pd (g, l));
+        releasedLinear |= linearBits;
+        const auto linearSteps = stepsFor (linearBits, attacks[0], linearReleases[0], attacks[1], linearReleases[1]);
+        l = _mm_add_pd (_mm_mul_pd (g, _mm_sub_pd (one, linearSteps)), _mm_mul_pd (l, linearSteps));
+        storePair (linears, i, stride, l);
+    }
+
+    _mm_storeu_pd (dbEnvelope.data(), e);
+    _mm_storeu_pd (linearEnvelope.data(), l);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // A release step ends a shape 1 ramp left from earlier blocks.
+        if ((releasedDb >> ch) & 1)
+            dbRamps[rampIndex (ch)].remaining = 0;
+        if ((releasedLinear >> ch) & 1)
+            linearRamps[rampIndex (ch)].remaining = 0;
+    }
+    attackCoeff = attack;
+    releaseCoeff = release;
+    holdCounter = counter;
+}
+#endif
+
 template <size_t... index>
 const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::index_sequence<index...>)
 {
+#if defined(__SSE2__)
+    static constexpr PlainFollower table[] {
+        (index & 16) != 0 && (index & 8) == 0
+            ? &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, false>
+            : &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0,
+                                                      (index & 16) != 0 ? 2 : 1>...
+    };
+#else
     static constexpr PlainFollower table[] { &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0,
                                                                                      (index & 8) != 0, (index & 16) != 0 ? 2 : 1>... };
+#endif
     return table;
 }
 

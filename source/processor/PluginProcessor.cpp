@@ -1267,11 +1267,7 @@ void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buf
     auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
     float peak = 0.0f;
     for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
-    {
-        // One pass: the same extremes as separate minimum and maximum passes.
-        const auto range = juce::FloatVectorOperations::findMinAndMax (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples());
-        peak = std::max (std::max (peak, range.getEnd()), -range.getStart());
-    }
+        peak = std::max (peak, BlockPeak::largestMagnitude (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
 
     if (running)
     {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -18,17 +19,21 @@ float sampleBySample (const float* values, int numValues, float floor)
         largest = std::max (largest, values[i] > floor ? values[i] : 0.0f);
     return largest;
 }
-} // namespace
 
-TEST (BlockPeak, LargestAboveEqualsTheSampleBySampleMaximum)
+struct Signal
+{
+    const char* name;
+    std::function<float (int)> sample;
+};
+
+std::vector<Signal> signals()
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto infinity = std::numeric_limits<float>::infinity();
     const auto tiny = std::numeric_limits<float>::denorm_min();
-    const auto randomNoise = noise (1, 600, 11, 4.0f);
-    struct Signal { const char* name; std::function<float (int)> sample; };
-    const Signal signals[] {
-        { "noise", [&] (int i) { return randomNoise.getSample (0, i); } },
+    static const auto randomNoise = noise (1, 600, 11, 4.0f);
+    return {
+        { "noise", [] (int i) { return randomNoise.getSample (0, i); } },
         { "rising divisors", [] (int i) { return 1.0f + 0.01f * (float) i; } },
         { "one impulse", [] (int i) { return i == 301 ? 7.5f : 1.0f; } },
         { "silence", [] (int) { return 0.0f; } },
@@ -41,18 +46,52 @@ TEST (BlockPeak, LargestAboveEqualsTheSampleBySampleMaximum)
         { "infinity", [infinity] (int i) { return i == 13 ? infinity : 2.0f; } },
         { "negative infinity", [infinity] (int i) { return i % 2 == 0 ? -infinity : 0.25f; } },
     };
-    const int lengths[] { 0, 1, 3, 4, 5, 7, 8, 9, 64, 511, 600 };
+}
+
+const int lengths[] { 0, 1, 3, 4, 5, 7, 8, 9, 31, 32, 33, 64, 511, 600 };
+
+std::vector<float> valuesOf (const Signal& signal, int length)
+{
+    std::vector<float> values ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        values[(size_t) i] = signal.sample (i);
+    return values;
+}
+} // namespace
+
+TEST (BlockPeak, LargestAboveEqualsTheSampleBySampleMaximum)
+{
     for (const auto floor : { 0.0f, 0.000001f })
-        for (const auto& signal : signals)
+        for (const auto& signal : signals())
             for (const auto length : lengths)
             {
-                std::vector<float> values ((size_t) length);
-                for (int i = 0; i < length; ++i)
-                    values[(size_t) i] = signal.sample (i);
+                const auto values = valuesOf (signal, length);
                 const auto expected = sampleBySample (values.data(), length, floor);
                 const auto actual = BlockPeak::largestAbove (values.data(), length, floor);
                 EXPECT_FALSE (std::isnan (actual)) << signal.name << ", length " << length;
                 EXPECT_EQ (std::signbit (actual), std::signbit (expected)) << signal.name << ", length " << length;
                 EXPECT_EQ (actual, expected) << signal.name << ", length " << length << ", floor " << floor;
             }
+}
+
+// The readout's peak: the larger of the maximum and the negated minimum of the
+// values that are numbers, +0 for none.
+TEST (BlockPeak, LargestMagnitudeIsTheLargerOfTheMaximumAndTheNegatedMinimum)
+{
+    for (const auto& signal : signals())
+        for (const auto length : lengths)
+        {
+            const auto values = valuesOf (signal, length);
+            float highest = 0.0f, lowest = 0.0f;
+            for (const auto v : values)
+                if (! std::isnan (v))
+                {
+                    highest = std::max (highest, v);
+                    lowest = std::min (lowest, v);
+                }
+            const auto expected = std::max (highest, -lowest);
+            const auto actual = BlockPeak::largestMagnitude (values.data(), length);
+            EXPECT_FALSE (std::signbit (actual)) << signal.name << ", length " << length;
+            EXPECT_EQ (actual, expected) << signal.name << ", length " << length;
+        }
 }
