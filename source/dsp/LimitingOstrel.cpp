@@ -6,6 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+  #include <xmmintrin.h>
+  #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double bypassFadeSeconds = 0.014;
@@ -450,8 +455,26 @@ void LimitingOstrel::decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hos
         auto* divisors = hostRateDivisors.getChannelPointer ((size_t) ch);
         auto previous = lastOversampledDivisor[ch];
         static_assert (factor == 4, "a group is four oversampled instants");
+        const auto numSamples = hostRateDivisors.getNumSamples();
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Four groups at a time, turned so each vector holds one instant of each group.
+        // std::max (a, b) is _mm_max_ps (b, a) to the bit, NaN and signed zeros included.
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto* groups = oversampled + factor * i;
+            auto first = _mm_loadu_ps (groups), second = _mm_loadu_ps (groups + 4);
+            auto third = _mm_loadu_ps (groups + 8), last = _mm_loadu_ps (groups + 12);
+            _MM_TRANSPOSE4_PS (first, second, third, last);
+            const auto largest = _mm_max_ps (last, _mm_max_ps (third, _mm_max_ps (second, first)));
+            const auto lastsBefore = _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (last), 4));
+            const auto previouses = _mm_move_ss (lastsBefore, _mm_set_ss (previous));
+            _mm_storeu_ps (divisors + i, _mm_max_ps (largest, previouses));
+            previous = groups[4 * factor - 1];
+        }
+#endif
         // The group's largest in max_element's order, so ties of signed zeros come out alike.
-        for (size_t i = 0; i < hostRateDivisors.getNumSamples(); ++i)
+        for (; i < numSamples; ++i)
         {
             const auto* group = oversampled + factor * i;
             const auto largest = std::max (std::max (std::max (group[0], group[1]), group[2]), group[3]);
