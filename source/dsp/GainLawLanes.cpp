@@ -191,6 +191,14 @@ __attribute__ ((target ("avx2"), always_inline)) inline void scatterLanesAvx2 (d
         for (int i = remainder - 1; i >= 0; --i)
             lanes[k][4 * groups + i] = lanes[k][front - remainder + i];
     }
+    // No loud group: every group takes its lane's quiet value.
+    if (front == remainder)
+    {
+        for (int k = 0; k < lanesAtOnce; ++k)
+            for (int g = 0; g < groups; ++g)
+                _mm256_storeu_pd (lanes[k] + 4 * g, quiet[k]);
+        return;
+    }
     // Without a branch: a quiet group reads the place of the next loud one down, always in the lane, and blends it away.
     auto from = front - remainder;
     for (int g = groups - 1; g >= 0; --g)
