@@ -485,8 +485,11 @@ namespace
 
 // followPlainEnvelopes' steps for two channels: the timing channel by channel as
 // there (it never reads the envelopes this frame changes), then each envelope's
-// step for both channels in one vector, the same operations lane by lane.
-template <bool adaptive, bool hold, bool over, bool depth>
+// step for both channels in one vector, the same operations lane by lane. Not
+// for the depth release, whose coefficient is computed from each channel's
+// envelope in the chain of dependent steps: taking it out of a lane and putting
+// it back lengthens that chain.
+template <bool adaptive, bool hold, bool over>
 void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& coefficients)
 {
     const auto c = coefficients;
@@ -515,9 +518,6 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
         for (int ch = 0; ch < 2; ++ch)
         {
             updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, overs[ch * stride + i], c, attack, release, counter, held);
-            if constexpr (depth)
-                if (! held)
-                    release = depthReleaseCoefficient (ch == 0 ? _mm_cvtsd_f64 (e) : _mm_cvtsd_f64 (_mm_unpackhi_pd (e, e)), c);
             attacks[ch] = attack;
             releases[ch] = release;
             linearReleases[ch] = held && ! over ? 1.0 : c.altRelease;
@@ -561,7 +561,7 @@ const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::in
 #if defined(__SSE2__)
     static constexpr PlainFollower table[] {
         (index & 16) != 0 && (index & 8) == 0
-            ? &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, false>
+            ? &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0>
             : &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0,
                                                       (index & 16) != 0 ? 2 : 1>...
     };

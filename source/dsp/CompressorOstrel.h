@@ -132,8 +132,9 @@ private:
     // auto release and the attack shapes, its other options fixed at compile time.
     template <bool adaptive, bool hold, bool over, bool depth, int channels>
     void followPlainEnvelopes (int count, const Coefficients& c);
-    // The same for two channels, their envelope steps side by side in vector lanes.
-    template <bool adaptive, bool hold, bool over, bool depth>
+    // The same for two channels without the depth release, their envelope steps
+    // side by side in vector lanes.
+    template <bool adaptive, bool hold, bool over>
     void followPlainEnvelopePair (int count, const Coefficients& c);
     using PlainFollower = void (CompressorOstrel::*) (int, const Coefficients&);
     template <size_t... index>
