@@ -377,19 +377,36 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
 
 // The same steps as followEnvelopes with the options that are off compiled
 // out and the state in locals; the attack is shape 0's one-pole step.
+// Five pointers serve both channels, so none is spilled from the registers.
+CompressorOstrel::FollowerLanes CompressorOstrel::followerLanes()
+{
+    const FollowerLanes lanes { lane (Lane::over, 0), lane (Lane::limited, 0), lane (Lane::gain, 0), lane (Lane::envelope, 0),
+                                lane (Lane::linear, 0) };
+    jassert (numChannels < 2 || lane (Lane::over, 1) == lanes.over + pieceLength);
+    return lanes;
+}
+
+void CompressorOstrel::endPlainFollow (int releasedDb, int releasedLinear, double attack, double release, double counter)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // A release step ends a shape 1 ramp left from earlier blocks.
+        if ((releasedDb >> ch) & 1)
+            dbRamps[rampIndex (ch)].remaining = 0;
+        if ((releasedLinear >> ch) & 1)
+            linearRamps[rampIndex (ch)].remaining = 0;
+    }
+    attackCoeff = attack;
+    releaseCoeff = release;
+    holdCounter = counter;
+}
+
 template <bool adaptive, bool hold, bool over, bool depth, int channels>
 void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coefficients)
 {
     // Copied, so the lanes' stores cannot alias them and they stay in registers.
     const auto c = coefficients;
-    // Channel 1's lanes follow channel 0's by pieceLength, so five pointers serve
-    // both channels and none is spilled from the registers.
-    const auto* overs = lane (Lane::over, 0);
-    const auto* limits = lane (Lane::limited, 0);
-    const auto* gains = lane (Lane::gain, 0);
-    auto* envelopes = lane (Lane::envelope, 0);
-    auto* linears = lane (Lane::linear, 0);
-    jassert (channels == 1 || lane (Lane::over, 1) == overs + pieceLength);
+    const auto lanes = followerLanes();
     double e[channels], l[channels];
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -399,7 +416,7 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
     auto attack = attackCoeff;
     auto release = releaseCoeff;
     auto counter = holdCounter;
-    bool releasedDb[channels] {}, releasedLinear[channels] {};
+    int releasedDb = 0, releasedLinear = 0;
 
     for (int i = 0; i < count; ++i)
     {
@@ -407,8 +424,8 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
 #pragma GCC unroll 2
         for (int ch = 0; ch < channels; ++ch)
         {
-            const auto o = overs[ch * pieceLength + i];
-            const auto limited = limits[ch * pieceLength + i];
+            const auto o = lanes.over[ch * pieceLength + i];
+            const auto limited = lanes.limited[ch * pieceLength + i];
             updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, o, c, attack, release, counter, held);
             if constexpr (depth)
                 if (! held)
@@ -416,29 +433,29 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
 
             if (limited <= e[ch])
             {
-                releasedDb[ch] = true;
+                releasedDb |= 1 << ch;
                 e[ch] = limited * (1.0 - release) + e[ch] * release;
             }
             else
             {
                 e[ch] = limited * (1.0 - attack) + e[ch] * attack;
             }
-            envelopes[ch * pieceLength + i] = e[ch];
+            lanes.envelope[ch * pieceLength + i] = e[ch];
 
             const auto frozen = held && ! over;
             const auto linearRelease = frozen ? 1.0 : c.altRelease;
-            const auto g = gains[ch * pieceLength + i];
+            const auto g = lanes.gain[ch * pieceLength + i];
             l[ch] = std::max (0.0, l[ch]);
             if (g <= l[ch])
             {
-                releasedLinear[ch] = true;
+                releasedLinear |= 1 << ch;
                 l[ch] = g * (1.0 - linearRelease) + l[ch] * linearRelease;
             }
             else
             {
                 l[ch] = g * (1.0 - attack) + l[ch] * attack;
             }
-            linears[ch * pieceLength + i] = l[ch];
+            lanes.linear[ch * pieceLength + i] = l[ch];
         }
     }
 
@@ -446,15 +463,8 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
     {
         dbEnvelope[(size_t) ch] = e[ch];
         linearEnvelope[(size_t) ch] = l[ch];
-        // A release step ends a shape 1 ramp left from earlier blocks.
-        if (releasedDb[ch])
-            dbRamps[rampIndex (ch)].remaining = 0;
-        if (releasedLinear[ch])
-            linearRamps[rampIndex (ch)].remaining = 0;
     }
-    attackCoeff = attack;
-    releaseCoeff = release;
-    holdCounter = counter;
+    endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
 }
 
 #if defined(__SSE2__)
@@ -493,13 +503,8 @@ template <bool adaptive, bool hold, bool over>
 void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& coefficients)
 {
     const auto c = coefficients;
-    const auto* overs = lane (Lane::over, 0);
-    const auto* limits = lane (Lane::limited, 0);
-    const auto* gains = lane (Lane::gain, 0);
-    auto* envelopes = lane (Lane::envelope, 0);
-    auto* linears = lane (Lane::linear, 0);
+    const auto lanes = followerLanes();
     constexpr int stride = pieceLength;
-    jassert (lane (Lane::over, 1) == overs + stride);
 
     auto e = _mm_loadu_pd (dbEnvelope.data());
     auto l = _mm_loadu_pd (linearEnvelope.data());
@@ -517,41 +522,31 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
 #pragma GCC unroll 2
         for (int ch = 0; ch < 2; ++ch)
         {
-            updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, overs[ch * stride + i], c, attack, release, counter, held);
+            updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, lanes.over[ch * stride + i], c, attack, release, counter, held);
             attacks[ch] = attack;
             releases[ch] = release;
             linearReleases[ch] = held && ! over ? 1.0 : c.altRelease;
         }
 
-        const auto limited = loadPair (limits, i, stride);
+        const auto limited = loadPair (lanes.limited, i, stride);
         const auto dbBits = _mm_movemask_pd (_mm_cmple_pd (limited, e));
         releasedDb |= dbBits;
         const auto dbSteps = stepsFor (dbBits, attacks[0], releases[0], attacks[1], releases[1]);
         e = _mm_add_pd (_mm_mul_pd (limited, _mm_sub_pd (one, dbSteps)), _mm_mul_pd (e, dbSteps));
-        storePair (envelopes, i, stride, e);
+        storePair (lanes.envelope, i, stride, e);
 
-        const auto g = loadPair (gains, i, stride);
+        const auto g = loadPair (lanes.gain, i, stride);
         l = _mm_max_pd (l, zero);
         const auto linearBits = _mm_movemask_pd (_mm_cmple_pd (g, l));
         releasedLinear |= linearBits;
         const auto linearSteps = stepsFor (linearBits, attacks[0], linearReleases[0], attacks[1], linearReleases[1]);
         l = _mm_add_pd (_mm_mul_pd (g, _mm_sub_pd (one, linearSteps)), _mm_mul_pd (l, linearSteps));
-        storePair (linears, i, stride, l);
+        storePair (lanes.linear, i, stride, l);
     }
 
     _mm_storeu_pd (dbEnvelope.data(), e);
     _mm_storeu_pd (linearEnvelope.data(), l);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        // A release step ends a shape 1 ramp left from earlier blocks.
-        if ((releasedDb >> ch) & 1)
-            dbRamps[rampIndex (ch)].remaining = 0;
-        if ((releasedLinear >> ch) & 1)
-            linearRamps[rampIndex (ch)].remaining = 0;
-    }
-    attackCoeff = attack;
-    releaseCoeff = release;
-    holdCounter = counter;
+    endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
 }
 #endif
 

@@ -136,6 +136,20 @@ private:
     // side by side in vector lanes.
     template <bool adaptive, bool hold, bool over>
     void followPlainEnvelopePair (int count, const Coefficients& c);
+    // The lanes the plain followers read and write, as channel 0's pointers:
+    // channel 1's lanes follow them by pieceLength.
+    struct FollowerLanes
+    {
+        const double* over;
+        const double* limited;
+        const double* gain;
+        double* envelope;
+        double* linear;
+    };
+    FollowerLanes followerLanes();
+    // The state a plain follower leaves: the ramps its release steps ended (bit ch
+    // for channel ch) and the timing.
+    void endPlainFollow (int releasedDb, int releasedLinear, double attack, double release, double counter);
     using PlainFollower = void (CompressorOstrel::*) (int, const Coefficients&);
     template <size_t... index>
     static const PlainFollower* plainFollowers (std::index_sequence<index...>);
