@@ -11,8 +11,11 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> con
     host.setVisible (true);
     host.toFront (true);
 
+    // Showing, and the process made the active application by the window manager's focus:
+    // until then the framework dismisses any pop-up menu at once, as if the user had
+    // switched away, and a loaded machine can take long to deliver that focus.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! host.isShowing() && juce::Time::getMillisecondCounter() < deadline)
+    while (! (host.isShowing() && juce::Process::isForegroundProcess()) && juce::Time::getMillisecondCounter() < deadline)
         dispatchMessages (10);
     dispatchMessages (50);
 }
