@@ -14,9 +14,14 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> con
     // Showing, and the process made the active application by the window manager's focus:
     // until then the framework dismisses any pop-up menu at once, as if the user had
     // switched away, and a loaded machine can take long to deliver that focus.
+    // The request to the window manager is repeated, as one sent while it still maps the window can be lost.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! (host.isShowing() && juce::Process::isForegroundProcess()) && juce::Time::getMillisecondCounter() < deadline)
+    for (int tries = 1; ! (host.isShowing() && juce::Process::isForegroundProcess()) && juce::Time::getMillisecondCounter() < deadline; ++tries)
+    {
         dispatchMessages (10);
+        if (tries % 25 == 0)
+            host.toFront (true);
+    }
     dispatchMessages (50);
 }
 
