@@ -28,6 +28,8 @@ public:
     void processUpwards (juce::dsp::AudioBlock<float>& block);
 
     static constexpr int maxLookAheadSamples = 48000;
+    // Look-aheads are a few milliseconds; a longer one is cut to this reach.
+    static constexpr SampleDelayLine::Reach lookAheadReach { 0.02, 1024 };
 
     int lookAheadSamples = 0;
     double attackTime = 0.005;
@@ -92,7 +94,7 @@ public:
     int numSamples = 0;
     int numChannels = 0;
     int sampleRate = 44100;
-    SampleDelayLine lookAheadDelay { maxLookAheadSamples };
+    SampleDelayLine lookAheadDelay { maxLookAheadSamples, lookAheadReach };
 
 private:
     struct Ramp

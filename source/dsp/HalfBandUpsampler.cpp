@@ -77,7 +77,10 @@ void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input,
     auto& h = stage.history[(size_t) channel];
     const auto length = (int) stage.taps.size();
     const auto kept = length - 1;
-    juce::FloatVectorOperations::copyWithMultiply (h.data() + kept, input, 2.0f, numSamples);
+    // A plain loop the compiler vectorises, instead of the framework's call per block.
+    auto* fresh = h.data() + kept;
+    for (int i = 0; i < numSamples; ++i)
+        fresh[i] = input[i] * 2.0f;
     FirDotProducts::computeFoldedHalfBand (stage.taps.data(), length, stage.centreTap, stage.centreIndex, h.data(), numSamples,
                                            stage.output.getWritePointer (channel));
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());

@@ -286,28 +286,33 @@ void LimitingOstrel::computeClipDivisors (int numSamples, int channels)
 }
 
 // Each sum takes the louder channel's overshoot of every frame: an overshoot
-// adds to it (at most 0.1), a frame without one lets it decay. The sums are
-// apart, each a chain of its own, and a select instead of a branch keeps noise
-// from stalling it.
+// adds to it (at most 0.1), a frame without one lets it decay. The two sums'
+// chains run side by side, and a select instead of a branch keeps noise from
+// stalling them.
 void LimitingOstrel::accumulateDrive (int numSamples, int channels)
 {
     if (numSamples <= 0)
         return;
     const auto decay = overshootDecay / 100000.0f;
-    for (int sumIndex = 0; sumIndex < 2; ++sumIndex)
+    const auto step = [decay] (float sum, float first, float second) {
+        const auto o = std::max (second, first);
+        const auto grown = sum + std::min (0.1f, o);
+        const auto decayed = sum * decay;
+        return (o > 0.0f && std::abs (o) < std::numeric_limits<float>::infinity()) ? grown : decayed;
+    };
+    const auto* first0 = overshootBuffer.getReadPointer (0);
+    const auto* first1 = overshootBuffer.getReadPointer (1);
+    const auto* second0 = channels == 2 ? overshootBuffer.getReadPointer (2) : first0;
+    const auto* second1 = channels == 2 ? overshootBuffer.getReadPointer (3) : first1;
+    auto sum0 = driveSums[0];
+    auto sum1 = driveSums[1];
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto* first = overshootBuffer.getReadPointer (sumIndex);
-        const auto* second = channels == 2 ? overshootBuffer.getReadPointer (2 + sumIndex) : first;
-        auto sum = driveSums[sumIndex];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto o = std::max (second[i], first[i]);
-            const auto grown = sum + std::min (0.1f, o);
-            const auto decayed = sum * decay;
-            sum = (o > 0.0f && std::abs (o) < std::numeric_limits<float>::infinity()) ? grown : decayed;
-        }
-        driveSums[sumIndex] = sum;
+        sum0 = step (sum0, first0[i], second0[i]);
+        sum1 = step (sum1, first1[i], second1[i]);
     }
+    driveSums[0] = sum0;
+    driveSums[1] = sum1;
     // The last frame's first channel, as the frame-by-frame form left it.
     overshoot = overshootBuffer.getSample (1, numSamples - 1);
 }

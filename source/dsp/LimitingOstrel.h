@@ -15,8 +15,12 @@ class LimitingOstrel
 public:
     using Delay = SampleDelayLine;
     static constexpr int maxDelaySamples = 48000;
+    // Every mode's look-ahead, pad and detector offset together stay under 2 ms,
+    // besides the true-peak form's detection latency and a host sample's rounding.
+    static constexpr SampleDelayLine::Reach delayReach { 0.02, 1024 };
     // Delay of the true-peak form besides its look-ahead, host samples.
     static constexpr int truePeakDetectionLatency = TruePeakDetector::latencySamples;
+    static_assert (truePeakDetectionLatency + 64 < delayReach.samples, "the reach holds the detection latency and a host sample at 32x");
 
     LimitingOstrel();
     ~LimitingOstrel();
@@ -41,10 +45,10 @@ public:
     float drive = 0.0f;
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     bool truePeakMode = false;
-    Delay lookAheadDelay { maxDelaySamples };
-    Delay clipDetectorDelay { maxDelaySamples };
-    Delay preCompressorDryDelay { maxDelaySamples };
-    Delay latencyPadDelay { maxDelaySamples };
+    Delay lookAheadDelay { maxDelaySamples, delayReach };
+    Delay clipDetectorDelay { maxDelaySamples, delayReach };
+    Delay preCompressorDryDelay { maxDelaySamples, delayReach };
+    Delay latencyPadDelay { maxDelaySamples, delayReach };
     juce::AudioBuffer<float> gainBuffer;
     juce::AudioBuffer<float> clipBuffer;
     // Per channel the overshoots of the two clip paths, for the drive.

@@ -1,14 +1,37 @@
 #include "SampleDelayLine.h"
 
-SampleDelayLine::SampleDelayLine (int maximumDelayInSamples)
-    : maximumDelay (std::max (0, maximumDelayInSamples))
+namespace
 {
-    size = (int) juce::nextPowerOfTwo (std::max (4, maximumDelay + 1));
+int ringSizeFor (int longestDelay) { return (int) juce::nextPowerOfTwo (std::max (4, longestDelay + 1)); }
+} // namespace
+
+SampleDelayLine::SampleDelayLine (int maximumDelayInSamples)
+    : maximumDelay (std::max (0, maximumDelayInSamples)), longestDelay (maximumDelay)
+{
+    size = ringSizeFor (maximumDelay);
     mask = size - 1;
+}
+
+SampleDelayLine::SampleDelayLine (int maximumDelayInSamples, Reach ownersReach)
+    : SampleDelayLine (maximumDelayInSamples)
+{
+    reach = ownersReach;
 }
 
 void SampleDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    longestDelay = maximumDelay;
+    size = ringSizeFor (maximumDelay);
+    if (reach.has_value())
+    {
+        const auto reached = std::ceil (reach->seconds * spec.sampleRate) + reach->samples;
+        longestDelay = (int) juce::jlimit (0.0, (double) maximumDelay, reached);
+        // Room for a block after the delay too, so a block stays two copies.
+        size = std::min (size, ringSizeFor (longestDelay + (int) spec.maximumBlockSize));
+    }
+    mask = size - 1;
+    setDelay (delay);
+
     const auto channels = (size_t) std::max (1u, spec.numChannels);
     ringLength = channels * (size_t) size;
     ring.calloc (ringLength);
@@ -29,6 +52,9 @@ void SampleDelayLine::reset()
 void SampleDelayLine::setDelay (float newDelayInSamples)
 {
     delay = juce::jlimit (0.0f, (float) maximumDelay, newDelayInSamples);
+    // Beyond its owner's reach the ring has no history: such a delay is cut to the reach.
+    jassert (delay <= (float) longestDelay);
+    delay = std::min (delay, (float) longestDelay);
     delayInt = (int) std::floor (delay);
     delayFrac = delay - (float) delayInt;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <optional>
 #include <vector>
 
 // The framework's linearly interpolating delay line, sample for sample, on a
@@ -11,7 +12,17 @@
 class SampleDelayLine
 {
 public:
+    // The longest delay an owner asks for: a time at the prepared rate plus a
+    // number of samples. The ring then holds that much history and a block
+    // rather than the whole maximum, so the block's copies stay in the cache.
+    struct Reach
+    {
+        double seconds = 0.0;
+        int samples = 0;
+    };
+
     explicit SampleDelayLine (int maximumDelayInSamples);
+    SampleDelayLine (int maximumDelayInSamples, Reach reach);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
@@ -49,6 +60,8 @@ private:
     void copyThrough (int channel, float* samples, int numSamples);
 
     int maximumDelay;
+    std::optional<Reach> reach;
+    int longestDelay;
     int size = 1;
     int mask = 0;
     float delay = 0.0f, delayFrac = 0.0f;

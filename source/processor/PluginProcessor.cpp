@@ -486,15 +486,6 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
 
     dryDelayLine.prepare (baseSpec);
     dryDelayLine.reset();
-
-    // Sized for the factor in use rather than the largest, as preparing writes its whole ring.
-    const int factor = std::max (1, juce::roundToInt (oversampledSampleRate / hostRate));
-    const int gainReductionDelayLimit = std::min (maxGainReductionDelaySamples,
-                                                  factor * (maxGainReductionDelaySamples / maxOversamplingFactor));
-    if (gainReductionDelayLine.getMaximumDelayInSamples() != gainReductionDelayLimit)
-        gainReductionDelayLine = SampleDelayLine (gainReductionDelayLimit);
-    gainReductionDelayLine.prepare ({ oversampledSampleRate, (juce::uint32) oversampledBlock, 2 });
-    gainReductionDelayLine.reset();
 }
 
 void VorlaneAudioProcessor::setOversampling (float exponent)
@@ -508,6 +499,18 @@ void VorlaneAudioProcessor::setOversampling (float exponent)
 
     // The readout's 8x: the maximum-quality half-band stages of the oversampler factory.
     truePeakOversampler.prepare (channels, (int) blockSize, { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } });
+    prepareGainReductionDelay();
+}
+
+// Sized for the factor in use rather than the largest, as preparing writes its whole
+// ring, and holding only the new oversampler's delay, the one it is asked for.
+void VorlaneAudioProcessor::prepareGainReductionDelay()
+{
+    const int factor = (int) oversampler->getOversamplingFactor();
+    const int limit = std::min (maxGainReductionDelaySamples, factor * (maxGainReductionDelaySamples / maxOversamplingFactor));
+    gainReductionDelayLine = SampleDelayLine (limit, { 0.0, gainReductionDelaySamples() });
+    gainReductionDelayLine.prepare ({ oversampledSpec.sampleRate, std::max (1u, oversampledSpec.maximumBlockSize), 2 });
+    gainReductionDelayLine.reset();
 }
 
 int VorlaneAudioProcessor::getProcessingLatencyInSamples() const
@@ -732,12 +735,18 @@ void VorlaneAudioProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer)
     // and denormals would pass the dry path untouched.
     if (buffer.hasBeenCleared())
         return;
+    // A select over the magnitude, so the loop goes eight samples at a time:
+    // NaN fails both comparisons, infinity the second.
+    constexpr auto smallest = std::numeric_limits<float>::min();
+    constexpr auto largest = std::numeric_limits<float>::max();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]) || std::abs (samples[i]) < std::numeric_limits<float>::min())
-                samples[i] = 0.0f;
+        {
+            const auto magnitude = std::abs (samples[i]);
+            samples[i] = magnitude >= smallest && magnitude <= largest ? samples[i] : 0.0f;
+        }
     }
 }
 
@@ -1227,12 +1236,19 @@ void VorlaneAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& 
     raiseTo (levelMeterPeakDb[3], right);
 }
 
+// The readout's divisors wait as long as the oversampler delays the audio, in oversampled samples.
+int VorlaneAudioProcessor::gainReductionDelaySamples() const
+{
+    if (oversampler == nullptr)
+        return 0;
+    return juce::jlimit (0, maxGainReductionDelaySamples,
+                         juce::roundToInt ((double) oversampler->getOversamplingFactor() * oversampler->getLatencyInSamples()));
+}
+
 void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamples)
 {
     const int N = (int) oversampler->getOversamplingFactor() * hostSamples;
-    const int delay = juce::jlimit (0, maxGainReductionDelaySamples,
-                                    juce::roundToInt ((double) oversampler->getOversamplingFactor() * oversampler->getLatencyInSamples()));
-    gainReductionDelayLine.setDelay ((float) delay);
+    gainReductionDelayLine.setDelay ((float) gainReductionDelaySamples());
     for (int c = 0; c < 2; ++c)
         gainReductionDelayLine.process (c, gainReductionBuffer.getWritePointer (c), N);
 

@@ -161,7 +161,7 @@ public:
     float savedMatchGain = 1.0f;
     std::atomic<float> driveMeterState[2] { 0.0f, 0.0f };
 
-    SampleDelayLine dryDelayLine { maxDryDelaySamples };
+    SampleDelayLine dryDelayLine { maxDryDelaySamples, dryDelayReach };
     SampleDelayLine gainReductionDelayLine { maxGainReductionDelaySamples };
     juce::AudioBuffer<float> gainReductionBuffer;
     juce::AudioBuffer<float> dryBuffer;
@@ -183,6 +183,9 @@ public:
 
     static constexpr int meterThreadStopWaitMs = 10;
     static constexpr int maxDryDelaySamples = 48000;
+    // The whole chain's latency, which the dry path matches, stays under 10 ms
+    // and 1000 samples in every mode, at every factor and rate.
+    static constexpr SampleDelayLine::Reach dryDelayReach { 0.05, 2048 };
     static constexpr int maxGainReductionDelaySamples = 262144;
     static constexpr int maxOversamplingFactor = 32;
 
@@ -232,6 +235,8 @@ private:
     void mixWithDry (juce::AudioBuffer<float>& buffer);
     void publishOutputPeaks (const juce::AudioBuffer<float>& buffer);
     void publishGainReduction (int hostChannels, int hostSamples);
+    int gainReductionDelaySamples() const;
+    void prepareGainReductionDelay();
     void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running);
 
     // Samples of silence the chain was fed since its last non-zero input: once they pass the

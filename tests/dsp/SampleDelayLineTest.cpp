@@ -156,3 +156,45 @@ TEST (SampleDelayLine, ResetAndPrepareLeaveSilenceWhateverWroteTheRing)
             }
         }
 }
+
+// A line with a reach keeps a smaller ring and gives the whole-maximum line's
+// samples for every delay within the reach, in blocks and sample by sample; a
+// delay beyond the reach is cut to it.
+TEST (SampleDelayLine, WithinItsReachALineGivesTheWholeLinesSamples)
+{
+    constexpr int maximum = 48000;
+    const SampleDelayLine::Reach reach { 0.001, 10 };
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+    SampleDelayLine whole (maximum), reaching (maximum, reach);
+    whole.prepare (spec);
+    reaching.prepare (spec);
+    const int longest = 48 + 10;
+
+    juce::Random random (5);
+    std::vector<float> a (200), b (200);
+    for (int round = 0; round < 400; ++round)
+    {
+        if (round % 9 == 0)
+        {
+            const auto delay = (float) random.nextInt (longest + 1) - (round % 18 == 0 ? 0.5f : 0.0f);
+            whole.setDelay (delay);
+            reaching.setDelay (delay);
+        }
+        const auto length = 1 + random.nextInt ((int) a.size());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < length; ++i)
+                a[(size_t) i] = b[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            whole.process (ch, a.data(), length);
+            reaching.process (ch, b.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (b[(size_t) i], a[(size_t) i]) << "round " << round << ", channel " << ch << ", delay " << whole.getDelay();
+        }
+    }
+
+    reaching.setDelay (1000.0f);
+    EXPECT_EQ (reaching.getDelay(), (float) longest);
+    SampleDelayLine unprepared (maximum, reach);
+    unprepared.setDelay (1000.0f);
+    EXPECT_EQ (unprepared.getDelay(), 1000.0f) << "the reach needs the rate";
+}

@@ -66,6 +66,28 @@ INSTANTIATE_TEST_SUITE_P (RatesFactorsAndTruePeak, ChainLatency, testing::Values
                                    + (info.param.truePeak ? "_truePeak" : "");
                           });
 
+// The delay lines keep only the history their owners reach: a delay cut short
+// would bring the processed or the bypassed audio out before the reported latency.
+TEST (ChainLatency, EveryModeDelaysByTheReportedLatencyAtLowAndHighRates)
+{
+    struct Case { double rate; int exponent; };
+    for (const auto& c : { Case { 44100.0, 0 }, Case { 44100.0, 5 }, Case { 192000.0, 0 }, Case { 192000.0, 4 } })
+        for (int mode = 0; mode < 6; ++mode)
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, x" << (1 << c.exponent) << ", mode " << mode);
+            ProcessorDriver driver (c.rate, 512);
+            driver.set ("modeChoice", (float) mode);
+            driver.set ("oversampling", (float) c.exponent);
+            driver.set ("truePeakAware", 1.0f);
+            EXPECT_EQ (driver.processor.getLatencySamples(), driver.measuredDelay());
+
+            driver.set ("globalBypassed", 1.0f);
+            auto fade = driver.silence ((int) c.rate / 10);
+            driver.process (fade);
+            EXPECT_EQ (driver.processor.getLatencySamples(), driver.measuredDelay()) << "bypassed";
+        }
+}
+
 TEST (ChainGains, InputAndOutputRampsTakeTwentyMillisecondsOfTheirRate)
 {
     struct Case { int exponent; const char* parameter; float value; int expectedHostSamples; };
