@@ -99,6 +99,14 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
         askThreadToFinish (*meter);
     for (auto* meter : { &outputLoudnessMeter, &inputLoudnessMeter })
         waitClosely (*meter, meterThreadStopWaitMs);
+
+    // The framework's LV2 client deletes the processor on the host's thread while the
+    // plug-in's own message thread goes on running timers: the parameter state's timer
+    // could fire into the state being destroyed. Paused after the waits above, so no
+    // thread the processor waits for can be waiting for the message thread.
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        messageThreadPause.lock.emplace();
 }
 
 void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)

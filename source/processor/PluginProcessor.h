@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -102,6 +104,11 @@ public:
     AnalyticsOstrel analytics;
     CheckUpdate updateChecker;
 
+    // Held from the end of the destructor's body until the parameter state is gone.
+    struct MessageThreadPause
+    {
+        std::optional<juce::MessageManagerLock> lock;
+    } messageThreadPause;
     juce::AudioProcessorValueTreeState apvts;
 
     juce::SharedResourcePointer<SharedGuiImages> sharedImages;

@@ -74,8 +74,12 @@ using Channels = std::array<std::vector<float>, 2>;
 
 Channels readChannels (const juce::File& file)
 {
+    // A host that died leaves no file, and the reader must not be handed a null stream.
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr || reader->numChannels != 2)
         return {};
     juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
@@ -160,6 +164,8 @@ protected:
                 const auto result = juce::JSON::parse (line);
                 latencies[result["output"].toString()] = (int) result["reportedLatency"];
             }
+        // The framework gives exit code 0 for a child killed by a signal: every job must have reported.
+        EXPECT_EQ (latencies.size(), jobs.size()) << run.output;
         return latencies;
     }
 

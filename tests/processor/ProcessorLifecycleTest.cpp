@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "TestSupport.h"
 #include "processor/PluginProcessor.h"
 
@@ -89,6 +92,31 @@ TEST (ProcessorLifecycle, InstancesInSequenceAndSideBySideConstructAndDestroyPro
         EXPECT_FALSE (second->isChainSuspended());
     }
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+}
+
+// As the framework's LV2 client does it: deleted on the host's thread while the
+// message thread runs the parameter state's timer. The destruction waits for the
+// message thread between two messages, and it must not wait for good.
+TEST (ProcessorLifecycle, DeletedOffTheMessageThreadWhileItDispatchesFinishes)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto processor = std::make_unique<VorlaneAudioProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        processor->apvts.getParameter ("threshold")->setValueNotifyingHost (0.7f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        std::atomic<bool> deleted { false };
+        std::thread host ([&] {
+            processor.reset();
+            deleted = true;
+        });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (! deleted && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (deleted.load()) << "round " << round;
+        host.join();
+    }
 }
 
 TEST (ProcessorLifecycle, ProcessorInstallsTheNullLogger)
