@@ -502,6 +502,10 @@ namespace
 template <bool adaptive, bool hold, bool over>
 void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& coefficients)
 {
+    if constexpr (! adaptive)
+        if (isSteadyPair (count, hold, coefficients))
+            return followSteadyPair (count, hold, coefficients);
+
     const auto c = coefficients;
     const auto lanes = followerLanes();
     constexpr int stride = pieceLength;
@@ -547,6 +551,56 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
     _mm_storeu_pd (dbEnvelope.data(), e);
     _mm_storeu_pd (linearEnvelope.data(), l);
     endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
+}
+
+bool CompressorOstrel::isSteadyPair (int count, bool hold, const Coefficients& c)
+{
+    if (count <= 0 || (hold && ! (holdCounter >= c.holdSamples)))
+        return false;
+    // Whole lanes at once, with no early exit, so the loop goes in vectors.
+    const auto* over = lane (Lane::over, 0);
+    bool overshoot = false;
+    for (int i = 0; i < count; ++i)
+        overshoot |= (over[i] > 0.0) | (over[pieceLength + i] > 0.0);
+    return ! overshoot;
+}
+
+// Every frame's timing is then the plain attack and release, the same for both
+// channels, and a hold's counter only counts: the loop is the envelopes' arithmetic
+// and each lane's choice of step, the same operations.
+void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficients& coefficients)
+{
+    const auto c = coefficients;
+    const auto lanes = followerLanes();
+    constexpr int stride = pieceLength;
+    const auto one = _mm_set1_pd (1.0);
+    const auto zero = _mm_setzero_pd();
+
+    auto e = _mm_loadu_pd (dbEnvelope.data());
+    auto l = _mm_loadu_pd (linearEnvelope.data());
+    int releasedDb = 0, releasedLinear = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto limited = loadPair (lanes.limited, i, stride);
+        const auto dbBits = _mm_movemask_pd (_mm_cmple_pd (limited, e));
+        releasedDb |= dbBits;
+        const auto dbSteps = stepsFor (dbBits, c.attack, c.release, c.attack, c.release);
+        e = _mm_add_pd (_mm_mul_pd (limited, _mm_sub_pd (one, dbSteps)), _mm_mul_pd (e, dbSteps));
+        storePair (lanes.envelope, i, stride, e);
+
+        const auto g = loadPair (lanes.gain, i, stride);
+        l = _mm_max_pd (l, zero);
+        const auto linearBits = _mm_movemask_pd (_mm_cmple_pd (g, l));
+        releasedLinear |= linearBits;
+        const auto linearSteps = stepsFor (linearBits, c.attack, c.altRelease, c.attack, c.altRelease);
+        l = _mm_add_pd (_mm_mul_pd (g, _mm_sub_pd (one, linearSteps)), _mm_mul_pd (l, linearSteps));
+        storePair (lanes.linear, i, stride, l);
+    }
+
+    _mm_storeu_pd (dbEnvelope.data(), e);
+    _mm_storeu_pd (linearEnvelope.data(), l);
+    // A frame counts once, so the counter goes up by the frames, a whole number, exactly.
+    endPlainFollow (releasedDb, releasedLinear, c.attack, c.release, hold ? holdCounter + count : holdCounter);
 }
 #endif
 

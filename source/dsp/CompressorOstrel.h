@@ -138,6 +138,11 @@ private:
     // side by side in vector lanes.
     template <bool adaptive, bool hold, bool over>
     void followPlainEnvelopePair (int count, const Coefficients& c);
+    // Whether every frame of the piece takes the plain attack and release: no
+    // overshoot in either channel and, with the hold, none running.
+    bool isSteadyPair (int count, bool hold, const Coefficients& c);
+    // followPlainEnvelopePair's steps for such a piece.
+    void followSteadyPair (int count, bool hold, const Coefficients& c);
     // The lanes the plain followers read and write, as channel 0's pointers:
     // channel 1's lanes follow them by pieceLength.
     struct FollowerLanes
