@@ -68,24 +68,27 @@ INSTANTIATE_TEST_SUITE_P (RatesFactorsAndTruePeak, ChainLatency, testing::Values
 
 // The delay lines keep only the history their owners reach: a delay cut short
 // would bring the processed or the bypassed audio out before the reported latency.
+// The bypassed path is the longest, with every stage's latency in it.
 TEST (ChainLatency, EveryModeDelaysByTheReportedLatencyAtLowAndHighRates)
 {
     struct Case { double rate; int exponent; };
     for (const auto& c : { Case { 44100.0, 0 }, Case { 44100.0, 5 }, Case { 192000.0, 0 }, Case { 192000.0, 4 } })
         for (int mode = 0; mode < 6; ++mode)
-        {
-            SCOPED_TRACE (testing::Message() << c.rate << " Hz, x" << (1 << c.exponent) << ", mode " << mode);
-            ProcessorDriver driver (c.rate, 512);
-            driver.set ("modeChoice", (float) mode);
-            driver.set ("oversampling", (float) c.exponent);
-            driver.set ("truePeakAware", 1.0f);
-            EXPECT_EQ (driver.processor.getLatencySamples(), driver.measuredDelay());
-
-            driver.set ("globalBypassed", 1.0f);
-            auto fade = driver.silence ((int) c.rate / 10);
-            driver.process (fade);
-            EXPECT_EQ (driver.processor.getLatencySamples(), driver.measuredDelay()) << "bypassed";
-        }
+            for (const bool bypassed : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << c.rate << " Hz, x" << (1 << c.exponent) << ", mode " << mode << (bypassed ? ", bypassed" : ""));
+                ProcessorDriver driver (c.rate, 512);
+                driver.set ("modeChoice", (float) mode);
+                driver.set ("oversampling", (float) c.exponent);
+                driver.set ("truePeakAware", 1.0f);
+                // The processed impulse's peak is its delay only through the limiters alone.
+                driver.set ("weightBypassed", bypassed ? 0.0f : 1.0f);
+                driver.set ("balanceBypassed", bypassed ? 0.0f : 1.0f);
+                driver.set ("globalBypassed", bypassed ? 1.0f : 0.0f);
+                auto fade = driver.silence ((int) c.rate / 10);
+                driver.process (fade);
+                EXPECT_EQ (driver.processor.getLatencySamples(), driver.measuredDelay());
+            }
 }
 
 TEST (ChainGains, InputAndOutputRampsTakeTwentyMillisecondsOfTheirRate)
