@@ -491,6 +491,17 @@ namespace
     const auto s1 = (bits & 2) != 0 ? release1 : attack1;
     return _mm_set_pd (s1, s0);
 }
+
+// One envelope's step for both lanes toward their targets: each lane's release where
+// its target is at most its envelope (its bit goes into released), else its attack.
+[[gnu::always_inline]] inline __m128d stepPair (__m128d target, __m128d envelope, int& released, double attack0, double release0,
+                                                double attack1, double release1)
+{
+    const auto bits = _mm_movemask_pd (_mm_cmple_pd (target, envelope));
+    released |= bits;
+    const auto steps = stepsFor (bits, attack0, release0, attack1, release1);
+    return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
+}
 } // namespace
 
 // followPlainEnvelopes' steps for two channels: the timing channel by channel as
@@ -512,7 +523,6 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
 
     auto e = _mm_loadu_pd (dbEnvelope.data());
     auto l = _mm_loadu_pd (linearEnvelope.data());
-    const auto one = _mm_set1_pd (1.0);
     const auto zero = _mm_setzero_pd();
     auto attack = attackCoeff;
     auto release = releaseCoeff;
@@ -532,19 +542,10 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
             linearReleases[ch] = held && ! over ? 1.0 : c.altRelease;
         }
 
-        const auto limited = loadPair (lanes.limited, i, stride);
-        const auto dbBits = _mm_movemask_pd (_mm_cmple_pd (limited, e));
-        releasedDb |= dbBits;
-        const auto dbSteps = stepsFor (dbBits, attacks[0], releases[0], attacks[1], releases[1]);
-        e = _mm_add_pd (_mm_mul_pd (limited, _mm_sub_pd (one, dbSteps)), _mm_mul_pd (e, dbSteps));
+        e = stepPair (loadPair (lanes.limited, i, stride), e, releasedDb, attacks[0], releases[0], attacks[1], releases[1]);
         storePair (lanes.envelope, i, stride, e);
-
-        const auto g = loadPair (lanes.gain, i, stride);
-        l = _mm_max_pd (l, zero);
-        const auto linearBits = _mm_movemask_pd (_mm_cmple_pd (g, l));
-        releasedLinear |= linearBits;
-        const auto linearSteps = stepsFor (linearBits, attacks[0], linearReleases[0], attacks[1], linearReleases[1]);
-        l = _mm_add_pd (_mm_mul_pd (g, _mm_sub_pd (one, linearSteps)), _mm_mul_pd (l, linearSteps));
+        l = stepPair (loadPair (lanes.gain, i, stride), _mm_max_pd (l, zero), releasedLinear, attacks[0], linearReleases[0], attacks[1],
+                      linearReleases[1]);
         storePair (lanes.linear, i, stride, l);
     }
 
@@ -573,7 +574,6 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     const auto c = coefficients;
     const auto lanes = followerLanes();
     constexpr int stride = pieceLength;
-    const auto one = _mm_set1_pd (1.0);
     const auto zero = _mm_setzero_pd();
 
     auto e = _mm_loadu_pd (dbEnvelope.data());
@@ -581,19 +581,9 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     int releasedDb = 0, releasedLinear = 0;
     for (int i = 0; i < count; ++i)
     {
-        const auto limited = loadPair (lanes.limited, i, stride);
-        const auto dbBits = _mm_movemask_pd (_mm_cmple_pd (limited, e));
-        releasedDb |= dbBits;
-        const auto dbSteps = stepsFor (dbBits, c.attack, c.release, c.attack, c.release);
-        e = _mm_add_pd (_mm_mul_pd (limited, _mm_sub_pd (one, dbSteps)), _mm_mul_pd (e, dbSteps));
+        e = stepPair (loadPair (lanes.limited, i, stride), e, releasedDb, c.attack, c.release, c.attack, c.release);
         storePair (lanes.envelope, i, stride, e);
-
-        const auto g = loadPair (lanes.gain, i, stride);
-        l = _mm_max_pd (l, zero);
-        const auto linearBits = _mm_movemask_pd (_mm_cmple_pd (g, l));
-        releasedLinear |= linearBits;
-        const auto linearSteps = stepsFor (linearBits, c.attack, c.altRelease, c.attack, c.altRelease);
-        l = _mm_add_pd (_mm_mul_pd (g, _mm_sub_pd (one, linearSteps)), _mm_mul_pd (l, linearSteps));
+        l = stepPair (loadPair (lanes.gain, i, stride), _mm_max_pd (l, zero), releasedLinear, c.attack, c.altRelease, c.attack, c.altRelease);
         storePair (lanes.linear, i, stride, l);
     }
 

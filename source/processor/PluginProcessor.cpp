@@ -106,7 +106,7 @@ VorlaneAudioProcessor::~VorlaneAudioProcessor()
     // thread the processor waits for can be waiting for the message thread.
     if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         messageManager != nullptr && ! messageManager->isThisTheMessageThread())
-        messageThreadPause.lock.emplace();
+        messageThreadPause.emplace();
 }
 
 void VorlaneAudioProcessor::ensureThemeAssetsLoaded (bool alternate)

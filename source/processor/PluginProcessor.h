@@ -104,11 +104,8 @@ public:
     AnalyticsOstrel analytics;
     CheckUpdate updateChecker;
 
-    // Held from the end of the destructor's body until the parameter state is gone.
-    struct MessageThreadPause
-    {
-        std::optional<juce::MessageManagerLock> lock;
-    } messageThreadPause;
+    // The message thread's lock, held from the end of the destructor's body until the parameter state is gone.
+    std::optional<juce::MessageManagerLock> messageThreadPause;
     juce::AudioProcessorValueTreeState apvts;
 
     juce::SharedResourcePointer<SharedGuiImages> sharedImages;
