@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/BlockMath.h"
@@ -502,15 +503,63 @@ namespace
     const auto steps = stepsFor (bits, attack0, release0, attack1, release1);
     return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
 }
+std::uint64_t bitsOf (double v)
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Whether every value of a lane pair's two channels is +0, bit for bit.
+bool allPositiveZero (const double* channel0, int count, int stride)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+        bits |= bitsOf (channel0[i]) | bitsOf (channel0[stride + i]);
+    return bits == 0;
+}
+
+// Whether each channel of a lane pair holds one value throughout, bit for bit.
+bool constantPerChannel (const double* channel0, int count, int stride)
+{
+    const auto first0 = bitsOf (channel0[0]), first1 = bitsOf (channel0[stride]);
+    std::uint64_t differs = 0;
+    for (int i = 0; i < count; ++i)
+        differs |= (bitsOf (channel0[i]) ^ first0) | (bitsOf (channel0[stride + i]) ^ first1);
+    return differs == 0;
+}
+
+// With every target +0 and both envelopes at or above +0, every step is a release
+// and its first product, 0 x (1 - release), is +0, which adds nothing: each step is
+// the envelope times the release alone.
+bool releasesToZero (const double* targets, int count, int stride, __m128d envelope, double release)
+{
+    const bool atOrAboveZero = _mm_movemask_pd (envelope) == 0 && _mm_movemask_pd (_mm_cmpge_pd (envelope, _mm_setzero_pd())) == 3;
+    return atOrAboveZero && release >= 0.0 && release <= 1.0 && allPositiveZero (targets, count, stride);
+}
+
+// Whether the envelopes stay as they are: with constant targets, a step that gives them
+// back bit for bit gives them back at every later step too. released gets its bits.
+bool staysAtRest (const double* targets, int count, int stride, __m128d envelope, double attack, double release, int& released)
+{
+    if (! constantPerChannel (targets, count, stride))
+        return false;
+    int bits = 0;
+    const auto next = stepPair (loadPair (targets, 0, stride), _mm_max_pd (envelope, _mm_setzero_pd()), bits, attack, release, attack, release);
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_castpd_si128 (next), _mm_castpd_si128 (envelope))) != 0xffff)
+        return false;
+    released = bits;
+    return true;
+}
 } // namespace
 
 // followPlainEnvelopes' steps for two channels: the timing channel by channel as
 // there (it never reads the envelopes this frame changes), then each envelope's
-// step for both channels in one vector, the same operations lane by lane. Not
-// for the depth release, whose coefficient is computed from each channel's
-// envelope in the chain of dependent steps: taking it out of a lane and putting
-// it back lengthens that chain.
-template <bool adaptive, bool hold, bool over>
+// step for both channels in one vector, the same operations lane by lane. A depth
+// release that varies is left to followPlainEnvelopes: its coefficient is computed
+// from each channel's envelope in the chain of dependent steps, and taking it out
+// of a lane and putting it back lengthens that chain.
+template <bool adaptive, bool hold, bool over, bool depthAtOne>
 void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& coefficients)
 {
     if constexpr (! adaptive)
@@ -537,6 +586,9 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
         for (int ch = 0; ch < 2; ++ch)
         {
             updateTiming ({ adaptive, hold, holdInstantAttack, over }, ch, lanes.over[ch * stride + i], c, attack, release, counter, held);
+            if constexpr (depthAtOne)
+                if (! held)
+                    release = c.release;
             attacks[ch] = attack;
             releases[ch] = release;
             linearReleases[ch] = held && ! over ? 1.0 : c.altRelease;
@@ -552,6 +604,41 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
     _mm_storeu_pd (dbEnvelope.data(), e);
     _mm_storeu_pd (linearEnvelope.data(), l);
     endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
+}
+
+template <bool adaptive, bool hold, bool over>
+void CompressorOstrel::followDepthPair (int count, const Coefficients& c)
+{
+    if (depthReleaseStaysPlain (count))
+        return followPlainEnvelopePair<adaptive, hold, over, true> (count, c);
+    followPlainEnvelopes<adaptive, hold, over, true, 2> (count, c);
+}
+
+// Without the floor and a cap under 1, q is 1 exactly, so the coefficient is the
+// plain release, wherever scale x envelope <= 1. Each envelope of the piece lies
+// between the one it starts from and the piece's targets, but for roundings that
+// stay far under the margin while the values are within 10^4 dB.
+bool CompressorOstrel::depthReleaseStaysPlain (int count)
+{
+    if (depthReleaseFloor || (depthReleaseCap && ! (depthReleaseMax >= 1.0f)) || ! (depthReleaseScale >= 0.0f))
+        return false;
+    const auto highest = _mm_set1_pd (1.0 / (double) depthReleaseScale - 1.0e-6);
+    const auto lowest = _mm_set1_pd (-1.0e4);
+    // All comparisons ordered, so a NaN is outside.
+    auto inside = _mm_cmpeq_pd (highest, highest);
+    const auto include = [&] (__m128d v) { inside = _mm_and_pd (inside, _mm_and_pd (_mm_cmple_pd (v, highest), _mm_cmpge_pd (v, lowest))); };
+    include (_mm_loadu_pd (dbEnvelope.data()));
+    // Whole lanes at once, with no early exit.
+    const auto* limited = lane (Lane::limited, 0);
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        include (_mm_loadu_pd (limited + i));
+        include (_mm_loadu_pd (limited + pieceLength + i));
+    }
+    for (; i < count; ++i)
+        include (loadPair (limited, i, pieceLength));
+    return _mm_movemask_pd (inside) == 3;
 }
 
 bool CompressorOstrel::isSteadyPair (int count, bool hold, const Coefficients& c)
@@ -579,12 +666,31 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     auto e = _mm_loadu_pd (dbEnvelope.data());
     auto l = _mm_loadu_pd (linearEnvelope.data());
     int releasedDb = 0, releasedLinear = 0;
-    for (int i = 0; i < count; ++i)
+    // Under the threshold, as most of the time: the decibel envelopes' chain is one
+    // multiplication long instead of two operations, and the linear ones are filled in.
+    if (releasesToZero (lanes.limited, count, stride, e, c.release)
+        && staysAtRest (lanes.gain, count, stride, l, c.attack, c.altRelease, releasedLinear))
     {
-        e = stepPair (loadPair (lanes.limited, i, stride), e, releasedDb, c.attack, c.release, c.attack, c.release);
-        storePair (lanes.envelope, i, stride, e);
-        l = stepPair (loadPair (lanes.gain, i, stride), _mm_max_pd (l, zero), releasedLinear, c.attack, c.altRelease, c.attack, c.altRelease);
-        storePair (lanes.linear, i, stride, l);
+        const auto release = _mm_set1_pd (c.release);
+        for (int i = 0; i < count; ++i)
+        {
+            e = _mm_mul_pd (e, release);
+            storePair (lanes.envelope, i, stride, e);
+        }
+        releasedDb = 3;
+        std::fill (lanes.linear, lanes.linear + count, _mm_cvtsd_f64 (l));
+        std::fill (lanes.linear + stride, lanes.linear + stride + count, _mm_cvtsd_f64 (_mm_unpackhi_pd (l, l)));
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            e = stepPair (loadPair (lanes.limited, i, stride), e, releasedDb, c.attack, c.release, c.attack, c.release);
+            storePair (lanes.envelope, i, stride, e);
+            l = stepPair (loadPair (lanes.gain, i, stride), _mm_max_pd (l, zero), releasedLinear, c.attack, c.altRelease, c.attack,
+                          c.altRelease);
+            storePair (lanes.linear, i, stride, l);
+        }
     }
 
     _mm_storeu_pd (dbEnvelope.data(), e);
@@ -599,10 +705,9 @@ const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::in
 {
 #if defined(__SSE2__)
     static constexpr PlainFollower table[] {
-        (index & 16) != 0 && (index & 8) == 0
-            ? &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0>
-            : &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0,
-                                                      (index & 16) != 0 ? 2 : 1>...
+        (index & 16) == 0 ? &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0, 1>
+        : (index & 8) != 0 ? &CompressorOstrel::followDepthPair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0>
+                           : &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, false>...
     };
 #else
     static constexpr PlainFollower table[] { &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0,

@@ -134,10 +134,16 @@ private:
     // auto release and the attack shapes, its other options fixed at compile time.
     template <bool adaptive, bool hold, bool over, bool depth, int channels>
     void followPlainEnvelopes (int count, const Coefficients& c);
-    // The same for two channels without the depth release, their envelope steps
-    // side by side in vector lanes.
-    template <bool adaptive, bool hold, bool over>
+    // The same for two channels, their envelope steps side by side in vector lanes:
+    // without the depth release, or with it (depthAtOne) for a piece where its
+    // coefficient is the plain release throughout.
+    template <bool adaptive, bool hold, bool over, bool depthAtOne>
     void followPlainEnvelopePair (int count, const Coefficients& c);
+    // The depth release's two channels: in vector lanes where it keeps the plain release.
+    template <bool adaptive, bool hold, bool over>
+    void followDepthPair (int count, const Coefficients& c);
+    // Whether the depth release gives the plain release for every envelope the piece can reach.
+    bool depthReleaseStaysPlain (int count);
     // Whether every frame of the piece takes the plain attack and release: no
     // overshoot in either channel and, with the hold, none running.
     bool isSteadyPair (int count, bool hold, const Coefficients& c);

@@ -611,11 +611,18 @@ TEST_P (CompressorEnvelopeOptions, OneAndTwoChannelsMatchTheGeneralLoop)
 
 INSTANTIATE_TEST_SUITE_P (Options, CompressorEnvelopeOptions, ::testing::Values (
     EnvelopeOptionCase { "plain", [] (CompressorOstrel&) {} },
+    // The linear envelope settles in the quiet stretches while the decibel one still falls.
+    EnvelopeOptionCase { "slow release", [] (CompressorOstrel& c) { c.releaseTime = 1.0; c.useAltRelease = true; c.altReleaseTime = 0.0005; } },
     EnvelopeOptionCase { "adaptive", [] (CompressorOstrel& c) { c.adaptiveAttack = true; } },
     EnvelopeOptionCase { "hold", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdTime = 0.002f; } },
     EnvelopeOptionCase { "hold instant", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdInstantAttack = true; c.holdTime = 0.001f; } },
     EnvelopeOptionCase { "over timing", [] (CompressorOstrel& c) { c.overTiming = true; } },
     EnvelopeOptionCase { "depth", [] (CompressorOstrel& c) { c.depthRelease = true; c.depthReleaseScale = 0.4f; } },
+    EnvelopeOptionCase { "depth hold over", [] (CompressorOstrel& c)
+                         { c.depthRelease = true; c.depthReleaseScale = 0.25f; c.holdEnabled = true; c.holdTime = 0.002f; c.overTiming = true; } },
+    EnvelopeOptionCase { "depth curve cap", [] (CompressorOstrel& c)
+                         { c.depthRelease = true; c.depthReleaseScale = 0.4f; c.depthReleaseCurve = 1.0f; c.depthReleaseCap = true;
+                           c.depthReleaseMax = 1.5f; } },
     EnvelopeOptionCase { "depth curve floor cap", [] (CompressorOstrel& c)
                          { c.depthRelease = true; c.depthReleaseScale = 30.0f; c.depthReleaseCurve = 1.0f; c.depthReleaseFloor = true;
                            c.depthReleaseMin = 1.5f; c.depthReleaseCap = true; c.depthReleaseMax = 8.22f; } },
