@@ -248,6 +248,11 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
     if (rmsDetection)
         detectRms (block, start, count, channels, c.rmsCoeff);
 
+    quietPiece = quiet.on;
+    pieceQuiet = quiet;
+    quietLanesPending = {};
+    // Channels quiet throughout, whose lanes are filled once it is known that some follower reads them.
+    std::uint64_t quietChannels = 0;
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* over = lane (Lane::over, ch);
@@ -266,6 +271,12 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         // Only the loud groups of four are computed, each in the same place of a vector loop.
         bool loud[pieceLength / 4];
         const auto front = GainLawLanes::gatherLoudGroups (over, count, quiet.magnitude, loud);
+        quietPiece = quietPiece && front == 0;
+        if (front == 0 && ch < 64)
+        {
+            quietChannels |= std::uint64_t { 1 } << ch;
+            continue;
+        }
         computeGainLaw (over, reduction, limited, gain, front);
         if (front == count)
             continue;
@@ -274,6 +285,29 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         const double quietValues[] { quiet.over, quiet.limited, quiet.gain };
         GainLawLanes::scatterLoudGroups (read, quietValues, 3, count, loud, front);
     }
+
+    if (quietPiece)
+        quietLanesPending = { count, channels };
+    else
+        for (int ch = 0; ch < channels && ch < 64; ++ch)
+            if ((quietChannels >> ch) & 1)
+                fillQuietLanes (ch, count);
+}
+
+// What scatterLoudGroups gives a channel with no loud group.
+void CompressorOstrel::fillQuietLanes (int ch, int count)
+{
+    std::fill (lane (Lane::over, ch), lane (Lane::over, ch) + count, pieceQuiet.over);
+    std::fill (lane (Lane::limited, ch), lane (Lane::limited, ch) + count, pieceQuiet.limited);
+    std::fill (lane (Lane::gain, ch), lane (Lane::gain, ch) + count, pieceQuiet.gain);
+}
+
+// Before a follower reads the lanes of a piece that is quiet throughout.
+void CompressorOstrel::fillPendingQuietLanes()
+{
+    for (int ch = 0; ch < quietLanesPending.channels; ++ch)
+        fillQuietLanes (ch, quietLanesPending.count);
+    quietLanesPending = {};
 }
 
 void CompressorOstrel::computeGainLaw (double* over, double* reduction, double* limited, double* gain, int count) const
@@ -345,6 +379,7 @@ void CompressorOstrel::followEnvelopes (int count, int channels, const Coefficie
 {
     if (const auto follower = plainFollowerFor (channels))
         return (this->*follower) (count, c);
+    fillPendingQuietLanes();
 
     for (int i = 0; i < count; ++i)
     {
@@ -405,6 +440,7 @@ void CompressorOstrel::endPlainFollow (int releasedDb, int releasedLinear, doubl
 template <bool adaptive, bool hold, bool over, bool depth, int channels>
 void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coefficients)
 {
+    fillPendingQuietLanes();
     // Copied, so the lanes' stores cannot alias them and they stay in registers.
     const auto c = coefficients;
     const auto lanes = followerLanes();
@@ -532,20 +568,20 @@ bool constantPerChannel (const double* channel0, int count, int stride)
 // With every target +0 and both envelopes at or above +0, every step is a release
 // and its first product, 0 x (1 - release), is +0, which adds nothing: each step is
 // the envelope times the release alone.
-bool releasesToZero (const double* targets, int count, int stride, __m128d envelope, double release)
+bool releasesToZero (bool targetsZero, __m128d envelope, double release)
 {
     const bool atOrAboveZero = _mm_movemask_pd (envelope) == 0 && _mm_movemask_pd (_mm_cmpge_pd (envelope, _mm_setzero_pd())) == 3;
-    return atOrAboveZero && release >= 0.0 && release <= 1.0 && allPositiveZero (targets, count, stride);
+    return atOrAboveZero && release >= 0.0 && release <= 1.0 && targetsZero;
 }
 
 // Whether the envelopes stay as they are: with constant targets, a step that gives them
 // back bit for bit gives them back at every later step too. released gets its bits.
-bool staysAtRest (const double* targets, int count, int stride, __m128d envelope, double attack, double release, int& released)
+bool staysAtRest (bool targetsConstant, __m128d targets, __m128d envelope, double attack, double release, int& released)
 {
-    if (! constantPerChannel (targets, count, stride))
+    if (! targetsConstant)
         return false;
     int bits = 0;
-    const auto next = stepPair (loadPair (targets, 0, stride), _mm_max_pd (envelope, _mm_setzero_pd()), bits, attack, release, attack, release);
+    const auto next = stepPair (targets, _mm_max_pd (envelope, _mm_setzero_pd()), bits, attack, release, attack, release);
     if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_castpd_si128 (next), _mm_castpd_si128 (envelope))) != 0xffff)
         return false;
     released = bits;
@@ -566,6 +602,7 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
         if (isSteadyPair (count, hold, coefficients))
             return followSteadyPair (count, hold, coefficients);
 
+    fillPendingQuietLanes();
     const auto c = coefficients;
     const auto lanes = followerLanes();
     constexpr int stride = pieceLength;
@@ -628,6 +665,11 @@ bool CompressorOstrel::depthReleaseStaysPlain (int count)
     auto inside = _mm_cmpeq_pd (highest, highest);
     const auto include = [&] (__m128d v) { inside = _mm_and_pd (inside, _mm_and_pd (_mm_cmple_pd (v, highest), _mm_cmpge_pd (v, lowest))); };
     include (_mm_loadu_pd (dbEnvelope.data()));
+    if (quietPiece)
+    {
+        include (_mm_set1_pd (pieceQuiet.limited));
+        return _mm_movemask_pd (inside) == 3;
+    }
     // Whole lanes at once, with no early exit.
     const auto* limited = lane (Lane::limited, 0);
     int i = 0;
@@ -645,6 +687,8 @@ bool CompressorOstrel::isSteadyPair (int count, bool hold, const Coefficients& c
 {
     if (count <= 0 || (hold && ! (holdCounter >= c.holdSamples)))
         return false;
+    if (quietPiece)
+        return ! (pieceQuiet.over > 0.0);
     // Whole lanes at once, with no early exit, so the loop goes in vectors.
     const auto* over = lane (Lane::over, 0);
     bool overshoot = false;
@@ -668,8 +712,11 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     int releasedDb = 0, releasedLinear = 0;
     // Under the threshold, as most of the time: the decibel envelopes' chain is one
     // multiplication long instead of two operations, and the linear ones are filled in.
-    if (releasesToZero (lanes.limited, count, stride, e, c.release)
-        && staysAtRest (lanes.gain, count, stride, l, c.attack, c.altRelease, releasedLinear))
+    // A quiet piece's lanes hold the quiet levels' values throughout.
+    const auto targetsZero = quietPiece ? bitsOf (pieceQuiet.limited) == 0 : allPositiveZero (lanes.limited, count, stride);
+    const auto gainsConstant = quietPiece || constantPerChannel (lanes.gain, count, stride);
+    const auto firstGains = quietPiece ? _mm_set1_pd (pieceQuiet.gain) : loadPair (lanes.gain, 0, stride);
+    if (releasesToZero (targetsZero, e, c.release) && staysAtRest (gainsConstant, firstGains, l, c.attack, c.altRelease, releasedLinear))
     {
         const auto release = _mm_set1_pd (c.release);
         for (int i = 0; i < count; ++i)
@@ -683,6 +730,7 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     }
     else
     {
+        fillPendingQuietLanes();
         for (int i = 0; i < count; ++i)
         {
             e = stepPair (loadPair (lanes.limited, i, stride), e, releasedDb, c.attack, c.release, c.attack, c.release);

@@ -123,6 +123,8 @@ private:
     QuietLevels quietLevels() const;
     void computeLevels (const juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, const Coefficients& c,
                         const QuietLevels& quiet);
+    void fillQuietLanes (int ch, int count);
+    void fillPendingQuietLanes();
     // From the magnitudes in over to the gain law's lanes.
     void computeGainLaw (double* over, double* reduction, double* limited, double* gain, int count) const;
     void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
@@ -212,6 +214,15 @@ private:
     double transientFast = 0.0;
     double transientSlow = 0.0;
     double transientMeasure = 0.0;
+    // Whether every lane of the piece in progress holds pieceQuiet's values, and
+    // the values and channels whose lanes are still to be filled with them.
+    bool quietPiece = false;
+    QuietLevels pieceQuiet {};
+    struct PendingLanes
+    {
+        int count = 0, channels = 0;
+    };
+    PendingLanes quietLanesPending;
     Ramp dbRamps[2];
     Ramp linearRamps[2];
     juce::AudioBuffer<float> copyBuffer;

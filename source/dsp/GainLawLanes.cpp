@@ -164,6 +164,18 @@ __attribute__ ((target ("avx2"))) int gatherLoudGroupsAvx2 (double* values, int 
     const auto highest = _mm256_set1_pd (quietAtMost);
     const auto groups = n / 4;
     auto front = 0;
+    // Most pieces are quiet throughout, which comparisons alone find: nothing moves then
+    // but the last n % 4 values (a NaN is loud, as below).
+    auto anyLoud = _mm256_setzero_pd();
+    for (int g = 0; g < groups; ++g)
+        anyLoud = _mm256_or_pd (anyLoud, _mm256_cmp_pd (_mm256_loadu_pd (values + 4 * g), highest, _CMP_NLE_UQ));
+    if (_mm256_testz_pd (anyLoud, anyLoud) != 0)
+    {
+        std::fill (loud, loud + groups, false);
+        for (int i = 4 * groups; i < n; ++i)
+            values[front++] = values[i];
+        return front;
+    }
     for (int g = 0; g < groups; ++g)
     {
         const auto v = _mm256_loadu_pd (values + 4 * g);
