@@ -23,6 +23,13 @@ constexpr double levelFloorDb = -100.0;
 constexpr double silencedBelowDb = -100.0;
 const float silencedDivisor = (float) (1.0 / 1.0e-10);
 
+std::uint64_t bitsOf (double v)
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+
 // Both channels' divisors move by the share toward the larger of the two.
 void linkDivisorsScalar (float* d0, float* d1, int from, int n, double share)
 {
@@ -504,6 +511,68 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
     endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
 }
 
+template <bool adaptive, bool hold, bool over, bool depth>
+void CompressorOstrel::followPlainEnvelopeSingle (int count, const Coefficients& c)
+{
+    if constexpr (! adaptive)
+        if (followQuietSingle (count, hold, depth, c))
+            return;
+    followPlainEnvelopes<adaptive, hold, over, depth, 1> (count, c);
+}
+
+// One channel under the threshold throughout, with the hold over: the pair's quiet
+// steps (followSteadyPair) for its one lane. The decibel envelope then only falls,
+// so a depth release that gives the plain release at its start gives it throughout.
+bool CompressorOstrel::followQuietSingle (int count, bool hold, bool depth, const Coefficients& c)
+{
+    auto e = dbEnvelope[0];
+    auto l = linearEnvelope[0];
+    if (count <= 0 || (hold && ! (holdCounter >= c.holdSamples)) || std::signbit (e) || ! (e >= 0.0) || ! (c.release >= 0.0)
+        || ! (c.release <= 1.0))
+        return false;
+    if (depth && (depthReleaseFloor || (depthReleaseCap && ! (depthReleaseMax >= 1.0f)) || ! (depthReleaseScale >= 0.0f)
+                  || ! (depthReleaseScale * e <= 1.0)))
+        return false;
+
+    const auto lanes = followerLanes();
+    if (! quietPiece)
+    {
+        std::uint64_t targetBits = 0, gainsDiffer = 0;
+        bool overshoot = false;
+        const auto firstGain = bitsOf (lanes.gain[0]);
+        for (int i = 0; i < count; ++i)
+        {
+            overshoot |= lanes.over[i] > 0.0;
+            targetBits |= bitsOf (lanes.limited[i]);
+            gainsDiffer |= bitsOf (lanes.gain[i]) ^ firstGain;
+        }
+        if (overshoot || targetBits != 0 || gainsDiffer != 0)
+            return false;
+    }
+    else if (pieceQuiet.over > 0.0 || bitsOf (pieceQuiet.limited) != 0)
+    {
+        return false;
+    }
+
+    // The linear envelope stays where one step toward its constant target leaves it.
+    const auto g = quietPiece ? pieceQuiet.gain : lanes.gain[0];
+    const auto atLeastZero = std::max (0.0, l);
+    const auto releasing = g <= atLeastZero;
+    const auto step = releasing ? c.altRelease : c.attack;
+    if (bitsOf (g * (1.0 - step) + atLeastZero * step) != bitsOf (l))
+        return false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        e *= c.release;
+        lanes.envelope[i] = e;
+    }
+    std::fill (lanes.linear, lanes.linear + count, l);
+    dbEnvelope[0] = e;
+    endPlainFollow (1, releasing ? 1 : 0, c.attack, c.release, hold ? holdCounter + count : holdCounter);
+    return true;
+}
+
 #if defined(__SSE2__)
 namespace
 {
@@ -539,13 +608,6 @@ namespace
     const auto steps = stepsFor (bits, attack0, release0, attack1, release1);
     return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
 }
-std::uint64_t bitsOf (double v)
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
-}
-
 // Whether every value of a lane pair's two channels is +0, bit for bit.
 bool allPositiveZero (const double* channel0, int count, int stride)
 {
@@ -753,7 +815,7 @@ const CompressorOstrel::PlainFollower* CompressorOstrel::plainFollowers (std::in
 {
 #if defined(__SSE2__)
     static constexpr PlainFollower table[] {
-        (index & 16) == 0 ? &CompressorOstrel::followPlainEnvelopes<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0, 1>
+        (index & 16) == 0 ? &CompressorOstrel::followPlainEnvelopeSingle<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0>
         : (index & 8) != 0 ? &CompressorOstrel::followDepthPair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0>
                            : &CompressorOstrel::followPlainEnvelopePair<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, false>...
     };

@@ -136,6 +136,11 @@ private:
     // auto release and the attack shapes, its other options fixed at compile time.
     template <bool adaptive, bool hold, bool over, bool depth, int channels>
     void followPlainEnvelopes (int count, const Coefficients& c);
+    // The same for one channel, with the quiet pieces' shorter steps.
+    template <bool adaptive, bool hold, bool over, bool depth>
+    void followPlainEnvelopeSingle (int count, const Coefficients& c);
+    // Whether the one channel's piece is under the threshold throughout, its steps then taken.
+    bool followQuietSingle (int count, bool hold, bool depth, const Coefficients& c);
     // The same for two channels, their envelope steps side by side in vector lanes:
     // without the depth release, or with it (depthAtOne) for a piece where its
     // coefficient is the plain release throughout.
