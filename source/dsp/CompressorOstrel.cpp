@@ -511,6 +511,13 @@ void CompressorOstrel::followPlainEnvelopes (int count, const Coefficients& coef
     endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
 }
 
+// Without the floor and a cap under 1, and with a scale of at least 0, the depth
+// release's q is 1, and so its coefficient the plain release, where scale x envelope <= 1.
+bool CompressorOstrel::plainDepthReleaseAtOne() const
+{
+    return ! depthReleaseFloor && ! (depthReleaseCap && ! (depthReleaseMax >= 1.0f)) && depthReleaseScale >= 0.0f;
+}
+
 template <bool adaptive, bool hold, bool over, bool depth>
 void CompressorOstrel::followPlainEnvelopeSingle (int count, const Coefficients& c)
 {
@@ -530,8 +537,7 @@ bool CompressorOstrel::followQuietSingle (int count, bool hold, bool depth, cons
     if (count <= 0 || (hold && ! (holdCounter >= c.holdSamples)) || std::signbit (e) || ! (e >= 0.0) || ! (c.release >= 0.0)
         || ! (c.release <= 1.0))
         return false;
-    if (depth && (depthReleaseFloor || (depthReleaseCap && ! (depthReleaseMax >= 1.0f)) || ! (depthReleaseScale >= 0.0f)
-                  || ! (depthReleaseScale * e <= 1.0)))
+    if (depth && ! (plainDepthReleaseAtOne() && depthReleaseScale * e <= 1.0))
         return false;
 
     const auto lanes = followerLanes();
@@ -608,6 +614,7 @@ namespace
     const auto steps = stepsFor (bits, attack0, release0, attack1, release1);
     return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
 }
+
 // Whether every value of a lane pair's two channels is +0, bit for bit.
 bool allPositiveZero (const double* channel0, int count, int stride)
 {
@@ -713,13 +720,12 @@ void CompressorOstrel::followDepthPair (int count, const Coefficients& c)
     followPlainEnvelopes<adaptive, hold, over, true, 2> (count, c);
 }
 
-// Without the floor and a cap under 1, q is 1 exactly, so the coefficient is the
-// plain release, wherever scale x envelope <= 1. Each envelope of the piece lies
-// between the one it starts from and the piece's targets, but for roundings that
-// stay far under the margin while the values are within 10^4 dB.
+// Its coefficient is then the plain release wherever scale x envelope <= 1. Each
+// envelope of the piece lies between the one it starts from and the piece's targets,
+// but for roundings that stay far under the margin while the values are within 10^4 dB.
 bool CompressorOstrel::depthReleaseStaysPlain (int count)
 {
-    if (depthReleaseFloor || (depthReleaseCap && ! (depthReleaseMax >= 1.0f)) || ! (depthReleaseScale >= 0.0f))
+    if (! plainDepthReleaseAtOne())
         return false;
     const auto highest = _mm_set1_pd (1.0 / (double) depthReleaseScale - 1.0e-6);
     const auto lowest = _mm_set1_pd (-1.0e4);

@@ -151,6 +151,8 @@ private:
     void followDepthPair (int count, const Coefficients& c);
     // Whether the depth release gives the plain release for every envelope the piece can reach.
     bool depthReleaseStaysPlain (int count);
+    // Whether its options let it give the plain release at all.
+    bool plainDepthReleaseAtOne() const;
     // Whether every frame of the piece takes the plain attack and release: no
     // overshoot in either channel and, with the hold, none running.
     bool isSteadyPair (int count, bool hold, const Coefficients& c);
