@@ -30,6 +30,24 @@ std::uint64_t bitsOf (double v)
     return bits;
 }
 
+// Whether every one of n values is +0, bit for bit.
+bool allPositiveZero (const double* values, int n)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < n; ++i)
+        bits |= bitsOf (values[i]);
+    return bits == 0;
+}
+
+// Whether n values are one value, bit for bit.
+bool allTheSame (const double* values, int n)
+{
+    std::uint64_t differs = 0;
+    for (int i = 0; i < n; ++i)
+        differs |= bitsOf (values[i]) ^ bitsOf (values[0]);
+    return differs == 0;
+}
+
 // Both channels' divisors move by the share toward the larger of the two.
 void linkDivisorsScalar (float* d0, float* d1, int from, int n, double share)
 {
@@ -258,8 +276,6 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
     quietPiece = quiet.on;
     pieceQuiet = quiet;
     quietLanesPending = {};
-    // Channels quiet throughout, whose lanes are filled once it is known that some follower reads them.
-    std::uint64_t quietChannels = 0;
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* over = lane (Lane::over, ch);
@@ -278,12 +294,13 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
         // Only the loud groups of four are computed, each in the same place of a vector loop.
         bool loud[pieceLength / 4];
         const auto front = GainLawLanes::gatherLoudGroups (over, count, quiet.magnitude, loud);
+        // While every channel so far is quiet throughout, their lanes wait until some follower reads them.
+        const auto quietSoFar = quietPiece;
         quietPiece = quietPiece && front == 0;
-        if (front == 0 && ch < 64)
-        {
-            quietChannels |= std::uint64_t { 1 } << ch;
+        if (quietPiece)
             continue;
-        }
+        for (int earlier = 0; quietSoFar && earlier < ch; ++earlier)
+            fillQuietLanes (earlier, count);
         computeGainLaw (over, reduction, limited, gain, front);
         if (front == count)
             continue;
@@ -295,10 +312,6 @@ void CompressorOstrel::computeLevels (const juce::dsp::AudioBlock<float>& block,
 
     if (quietPiece)
         quietLanesPending = { count, channels };
-    else
-        for (int ch = 0; ch < channels && ch < 64; ++ch)
-            if ((quietChannels >> ch) & 1)
-                fillQuietLanes (ch, count);
 }
 
 // What scatterLoudGroups gives a channel with no loud group.
@@ -543,16 +556,10 @@ bool CompressorOstrel::followQuietSingle (int count, bool hold, bool depth, cons
     const auto lanes = followerLanes();
     if (! quietPiece)
     {
-        std::uint64_t targetBits = 0, gainsDiffer = 0;
         bool overshoot = false;
-        const auto firstGain = bitsOf (lanes.gain[0]);
         for (int i = 0; i < count; ++i)
-        {
             overshoot |= lanes.over[i] > 0.0;
-            targetBits |= bitsOf (lanes.limited[i]);
-            gainsDiffer |= bitsOf (lanes.gain[i]) ^ firstGain;
-        }
-        if (overshoot || targetBits != 0 || gainsDiffer != 0)
+        if (overshoot || ! allPositiveZero (lanes.limited, count) || ! allTheSame (lanes.gain, count))
             return false;
     }
     else if (pieceQuiet.over > 0.0 || bitsOf (pieceQuiet.limited) != 0)
@@ -613,25 +620,6 @@ namespace
     released |= bits;
     const auto steps = stepsFor (bits, attack0, release0, attack1, release1);
     return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
-}
-
-// Whether every value of a lane pair's two channels is +0, bit for bit.
-bool allPositiveZero (const double* channel0, int count, int stride)
-{
-    std::uint64_t bits = 0;
-    for (int i = 0; i < count; ++i)
-        bits |= bitsOf (channel0[i]) | bitsOf (channel0[stride + i]);
-    return bits == 0;
-}
-
-// Whether each channel of a lane pair holds one value throughout, bit for bit.
-bool constantPerChannel (const double* channel0, int count, int stride)
-{
-    const auto first0 = bitsOf (channel0[0]), first1 = bitsOf (channel0[stride]);
-    std::uint64_t differs = 0;
-    for (int i = 0; i < count; ++i)
-        differs |= (bitsOf (channel0[i]) ^ first0) | (bitsOf (channel0[stride + i]) ^ first1);
-    return differs == 0;
 }
 
 // With every target +0 and both envelopes at or above +0, every step is a release
@@ -781,8 +769,9 @@ void CompressorOstrel::followSteadyPair (int count, bool hold, const Coefficient
     // Under the threshold, as most of the time: the decibel envelopes' chain is one
     // multiplication long instead of two operations, and the linear ones are filled in.
     // A quiet piece's lanes hold the quiet levels' values throughout.
-    const auto targetsZero = quietPiece ? bitsOf (pieceQuiet.limited) == 0 : allPositiveZero (lanes.limited, count, stride);
-    const auto gainsConstant = quietPiece || constantPerChannel (lanes.gain, count, stride);
+    const auto targetsZero = quietPiece ? bitsOf (pieceQuiet.limited) == 0
+                                        : allPositiveZero (lanes.limited, count) && allPositiveZero (lanes.limited + stride, count);
+    const auto gainsConstant = quietPiece || (allTheSame (lanes.gain, count) && allTheSame (lanes.gain + stride, count));
     const auto firstGains = quietPiece ? _mm_set1_pd (pieceQuiet.gain) : loadPair (lanes.gain, 0, stride);
     if (releasesToZero (targetsZero, e, c.release) && staysAtRest (gainsConstant, firstGains, l, c.attack, c.altRelease, releasedLinear))
     {
