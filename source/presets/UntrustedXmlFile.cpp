@@ -2,59 +2,10 @@
 
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "services/UntrustedFile.h"
 
 namespace
 {
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor (const juce::File& file)
-        // O_NONBLOCK: opening a FIFO must not wait for a writer.
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
-    {
-    }
-
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool isRegularFileOfAtMost (size_t maxBytes) const
-    {
-        struct stat info {};
-        return fd >= 0 && ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes;
-    }
-
-    // Reads up to maxBytes + 1 bytes, so a file that grew since the check is still caught.
-    std::optional<juce::MemoryBlock> readAtMost (size_t maxBytes) const
-    {
-        juce::MemoryBlock data (maxBytes + 1);
-        size_t total = 0;
-        while (total < data.getSize())
-        {
-            const auto got = ::read (fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);
-            if (got < 0)
-                return {};
-            if (got == 0)
-                break;
-            total += (size_t) got;
-        }
-        if (total > maxBytes)
-            return {};
-        data.setSize (total);
-        return data;
-    }
-
-private:
-    const int fd;
-
-    JUCE_DECLARE_NON_COPYABLE (FileDescriptor)
-};
-
 bool declaresDocumentTypeOrEntity (const juce::String& text)
 {
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
@@ -137,11 +88,7 @@ std::optional<juce::String> utf8Text (const char* bytes, size_t size)
 // The file's bytes as text when it is a regular file of at most the cap, in UTF-8.
 std::optional<juce::String> readText (const juce::File& file)
 {
-    FileDescriptor descriptor (file);
-    if (! descriptor.isRegularFileOfAtMost (UntrustedXmlFile::maxFileBytes))
-        return {};
-
-    const auto data = descriptor.readAtMost (UntrustedXmlFile::maxFileBytes);
+    const auto data = UntrustedFile::read (file, UntrustedXmlFile::maxFileBytes);
     if (! data)
         return {};
     return utf8Text (static_cast<const char*> (data->getData()), data->getSize());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "processor/PluginProcessor.h"
+#include "services/UntrustedFile.h"
 
 std::mutex AnalyticsOstrel::fileLock;
 std::mutex AnalyticsOstrel::deviceIdLock;
@@ -160,6 +161,22 @@ juce::var eventOfLine (const juce::String& line)
     if (parsed.isArray() || object == nullptr || ! object->hasProperty ("event") || ! object->hasProperty ("timestamp"))
         return {};
     return parsed;
+}
+
+// The log's lines; nothing, reported, when something is at its path that is no readable regular
+// file within the cap.
+std::optional<juce::StringArray> logLinesIn (const juce::File& file)
+{
+    if (UntrustedFile::isAbsent (file))
+        return juce::StringArray();
+    const auto text = UntrustedFile::readText (file, AnalyticsOstrel::maxLogFileBytes);
+    if (! text)
+    {
+        report ("Analytics log " + file.getFullPathName() + " is not a readable regular file of at most "
+                + juce::String (AnalyticsOstrel::maxLogFileBytes) + " bytes; it is left as it is");
+        return {};
+    }
+    return juce::StringArray::fromLines (*text);
 }
 
 const juce::StringArray& recordedParameterIds()
@@ -391,18 +408,13 @@ void AnalyticsOstrel::appendAnalyticsLogLineLocked (const juce::String& line)
     if (! folder.isDirectory() && ! folder.createDirectory())
         return;
 
-    juce::FileOutputStream stream (file, 16384);
-    if (stream.openedOk())
-        stream.writeText (line + "\n", false, false, "\r\n");
+    const auto text = line + "\r\n";
+    UntrustedFile::append (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), maxLogFileBytes);
 }
 
 juce::StringArray AnalyticsOstrel::readAnalyticsLogLinesLocked()
 {
-    const auto file = currentLogFile();
-    if (! file.existsAsFile())
-        return {};
-
-    auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    auto lines = logLinesIn (currentLogFile()).value_or (juce::StringArray());
     lines.removeEmptyStrings();
     return lines;
 }
@@ -410,12 +422,15 @@ juce::StringArray AnalyticsOstrel::readAnalyticsLogLinesLocked()
 bool AnalyticsOstrel::removeSentAnalyticsLogLinesLocked (const juce::StringArray& sentLines)
 {
     const auto file = currentLogFile();
-    if (! file.existsAsFile())
+    if (UntrustedFile::isAbsent (file))
         return true;
+    const auto stored = logLinesIn (file);
+    if (! stored)
+        return false;
 
     auto unmatched = sentLines;
     juce::String kept;
-    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+    for (const auto& line : *stored)
     {
         if (const int index = unmatched.indexOf (line); index >= 0)
             unmatched.remove (index);

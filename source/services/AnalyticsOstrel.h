@@ -52,6 +52,9 @@ public:
     // "Linux " and the kernel release.
     static juce::String operatingSystemText();
 
+    // The upload reads the log whole: lines that would take it past this are not appended.
+    static constexpr size_t maxLogFileBytes = 1 << 20;
+
     // Callers of the three below hold fileLock.
     void appendAnalyticsLogLineLocked (const juce::String& line);
     juce::StringArray readAnalyticsLogLinesLocked();

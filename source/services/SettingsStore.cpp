@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "services/UntrustedFile.h"
+
 namespace
 {
 constexpr const char* fileTag = "PROPERTIES";
@@ -122,7 +124,7 @@ void SettingsStore::timerCallback()
 std::optional<juce::StringPairArray> SettingsStore::readFile() const
 {
     juce::StringPairArray values (false);
-    if (! file.exists())
+    if (UntrustedFile::isAbsent (file))
         return values;
 
     const auto refuse = [this] (const juce::String& why) -> std::optional<juce::StringPairArray>
@@ -131,10 +133,11 @@ std::optional<juce::StringPairArray> SettingsStore::readFile() const
         return std::nullopt;
     };
 
-    if (file.isDirectory() || file.getSize() > maxFileBytes)
-        return refuse ("is not a settings file");
+    const auto read = UntrustedFile::readText (file, (size_t) maxFileBytes);
+    if (! read)
+        return refuse ("is not a readable regular file of at most " + juce::String (maxFileBytes) + " bytes");
 
-    const auto text = file.loadFileAsString();
+    const auto& text = *read;
     if (text.trim().isEmpty())
         return values;
     if (declaresDocumentType (text))
