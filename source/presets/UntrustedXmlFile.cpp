@@ -94,7 +94,14 @@ std::optional<juce::String> readText (const juce::File& file)
     return utf8Text (static_cast<const char*> (data->getData()), data->getSize());
 }
 
-std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::String>& text)
+juce::String filteredText (const juce::String& text, const UntrustedXmlFile::TextFilter& filter)
+{
+    const auto filtered = filter (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    return juce::String::fromUTF8 (filtered.data(), (int) filtered.size());
+}
+
+std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::String>& text,
+                                                    const UntrustedXmlFile::TextFilter& beforeParsing = {})
 {
     if (! text || declaresDocumentTypeOrEntity (*text) || hasTooManyTags (*text) || hasProcessingInstructionInsideTheRoot (*text))
         return nullptr;
@@ -103,8 +110,9 @@ std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::St
     if (! text->trimEnd().endsWithChar ('>'))
         return nullptr;
 
+    const auto parsedText = beforeParsing ? filteredText (*text, beforeParsing) : *text;
     // Parsing from text gives the parser no way to open other files.
-    juce::XmlDocument document (*text);
+    juce::XmlDocument document (parsedText);
     return document.getDocumentElement();
 }
 } // namespace
@@ -114,7 +122,8 @@ std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parse (const juce::File& fil
     return parseCheckedText (readText (file));
 }
 
-std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parseText (const void* data, size_t sizeInBytes)
+std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parseText (const void* data, size_t sizeInBytes,
+                                                               const TextFilter& beforeParsing)
 {
     if (data == nullptr)
         return nullptr;
@@ -123,5 +132,5 @@ std::unique_ptr<juce::XmlElement> UntrustedXmlFile::parseText (const void* data,
     const auto size = end != nullptr ? (size_t) (end - bytes) : sizeInBytes;
     if (size > maxFileBytes)
         return nullptr;
-    return parseCheckedText (utf8Text (bytes, size));
+    return parseCheckedText (utf8Text (bytes, size), beforeParsing);
 }

@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 // Reads an XML document from a file that anyone may have written.
 class UntrustedXmlFile
 {
@@ -17,7 +21,11 @@ public:
     // '<' characters, or is not well-formed.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 
+    // Turns text that passed the checks into what the framework's parser reads.
+    using TextFilter = std::function<std::string (std::string_view)>;
+
     // The same checks for bytes that came from elsewhere (a host's saved state); the text ends
     // at the first 0 byte.
-    static std::unique_ptr<juce::XmlElement> parseText (const void* data, size_t sizeInBytes);
+    static std::unique_ptr<juce::XmlElement> parseText (const void* data, size_t sizeInBytes,
+                                                        const TextFilter& beforeParsing = {});
 };

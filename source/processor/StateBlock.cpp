@@ -1,5 +1,13 @@
 #include "StateBlock.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "presets/PresetManagerOstrel.h"
 #include "presets/UntrustedXmlFile.h"
 
@@ -35,29 +43,111 @@ bool hasDotComponent (const juce::String& path)
     return parts.contains ("..") || parts.contains (".");
 }
 
-// The parser keeps a repeated attribute and the value tree keeps both, reading the first: only the
-// first stays, so what is checked here is all the state receives.
-void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+// The root's attributes that the processor, the presets and the editor keep in the state.
+bool isKnownRootAttribute (std::string_view name)
 {
-    juce::StringArray names, values;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        if (names.contains (element.getAttributeName (i)))
-            continue;
-        names.add (element.getAttributeName (i));
-        values.add (element.getAttributeValue (i));
-    }
-    if (names.size() == element.getNumAttributes())
-        return;
-    element.removeAllAttributes();
-    for (int i = 0; i < names.size(); ++i)
-        element.setAttribute (names[i], values[i]);
+    static constexpr std::array<std::string_view, 7> names { "pluginVersion", "pluginVersionCode", "maxOversamplingOfflineOn",
+                                                             "presetName", "presetFullPath", "Author", "unitBaseAltActive" };
+    return std::find (names.begin(), names.end(), name) != names.end();
 }
 
-// The value tree decodes "base64:name" into a binary property "name", past any check of "name".
-void dropEncodedForm (juce::XmlElement& element, const juce::String& name)
+bool isXmlSpace (char c)
 {
-    element.removeAttribute ("base64:" + name);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+size_t skipSpace (std::string_view text, size_t i)
+{
+    while (i < text.size() && isXmlSpace (text[i]))
+        ++i;
+    return i;
+}
+
+bool endsName (char c)
+{
+    return isXmlSpace (c) || c == '=' || c == '>' || c == '/';
+}
+
+// Where the root's start tag begins, past the declaration, processing instructions, comments and
+// blanks; npos when the prolog holds anything else.
+size_t rootStart (std::string_view text)
+{
+    size_t i = 0;
+    for (;;)
+    {
+        i = skipSpace (text, i);
+        const auto closing = text.compare (i, 2, "<?") == 0 ? "?>" : (text.compare (i, 4, "<!--") == 0 ? "-->" : nullptr);
+        if (closing == nullptr)
+            break;
+        const auto end = text.find (closing, i + 2);
+        if (end == std::string_view::npos)
+            return std::string_view::npos;
+        i = end + std::char_traits<char>::length (closing);
+    }
+    const bool opensElement = i + 1 < text.size() && text[i] == '<' && text[i + 1] != '!' && text[i + 1] != '?';
+    return opensElement ? i : std::string_view::npos;
+}
+
+// The text with only the first of each known attribute left in the root's start tag, the others
+// dropped before the parser sees them: it keeps every attribute name in one sorted list, which a
+// block of tens of thousands of names would take seconds to fill. Nothing when the start tag is
+// not one the framework's writer makes, so no attribute reaches the state unseen.
+std::string withKnownRootAttributesOnly (std::string_view text)
+{
+    const auto start = rootStart (text);
+    if (start == std::string_view::npos)
+        return {};
+
+    size_t i = start + 1;
+    while (i < text.size() && ! endsName (text[i]))
+        ++i;
+    std::string kept (text.substr (0, i));
+    std::unordered_set<std::string_view> seen;
+    for (i = skipSpace (text, i); i < text.size() && text[i] != '>' && text[i] != '/'; i = skipSpace (text, i))
+    {
+        const auto nameStart = i;
+        while (i < text.size() && ! endsName (text[i]))
+            ++i;
+        const auto name = text.substr (nameStart, i - nameStart);
+        i = skipSpace (text, i);
+        if (name.empty() || i >= text.size() || text[i] != '=')
+            return {};
+        i = skipSpace (text, i + 1);
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return {};
+        const auto valueEnd = text.find (text[i], i + 1);
+        if (valueEnd == std::string_view::npos)
+            return {};
+        i = valueEnd + 1;
+        if (isKnownRootAttribute (name) && seen.insert (name).second)
+            kept.append (" ").append (text.substr (nameStart, i - nameStart));
+    }
+    return kept.append (text.substr (std::min (i, text.size())));
+}
+
+// All the parameter state reads of a parameter's element.
+const std::unordered_set<juce::String>& knownParameterAttributes()
+{
+    static const std::unordered_set<juce::String> names { "id", "value" };
+    return names;
+}
+
+// Keeps the first of each known attribute and drops every other, in one pass: the parser keeps a
+// repeated attribute and the value tree keeps both, reading the first, and it takes time that grows
+// with the square of an element's attributes.
+void keepFirstOfKnownAttributes (juce::XmlElement& element, const std::unordered_set<juce::String>& known)
+{
+    std::vector<std::pair<juce::String, juce::String>> kept;
+    std::unordered_set<juce::String> seen;
+    // Attributes are taken from the head of the element's list, where reaching and removing them is at once.
+    for (juce::String name = element.getAttributeName (0); name.isNotEmpty(); name = element.getAttributeName (0))
+    {
+        if (known.count (name) != 0 && seen.insert (name).second)
+            kept.emplace_back (name, element.getAttributeValue (0));
+        element.removeAttribute (name);
+    }
+    for (const auto& [name, value] : kept)
+        element.setAttribute (name, value);
 }
 
 // A finite value as the parameter will hold it; the parameter's current value otherwise.
@@ -74,7 +164,8 @@ void writeUsableValues (juce::XmlElement& root, juce::AudioProcessorValueTreeSta
 {
     for (auto* child : root.getChildIterator())
     {
-        keepFirstOfRepeatedAttributes (*child);
+        keepFirstOfKnownAttributes (*child, knownParameterAttributes());
+        child->deleteAllChildElements();
         if (! child->hasAttribute ("value"))
             continue;
         const auto text = child->getStringAttribute ("value");
@@ -100,15 +191,12 @@ std::unique_ptr<juce::XmlElement> StateBlock::parse (const void* data, int sizeI
         return nullptr;
 
     return UntrustedXmlFile::parseText (juce::addBytesToPointer (data, headerBytes),
-                                        (size_t) std::min (length, sizeInBytes - headerBytes));
+                                        (size_t) std::min (length, sizeInBytes - headerBytes), withKnownRootAttributesOnly);
 }
 
 void StateBlock::sanitise (juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
 {
-    keepFirstOfRepeatedAttributes (root);
-    root.removeAttribute ("earlyBetaVersion");
     writeUsableValues (root, parameters);
-    dropEncodedForm (root, "presetFullPath");
     if (root.hasAttribute ("presetFullPath") && ! isFileInPresetFolder (root.getStringAttribute ("presetFullPath")))
         root.removeAttribute ("presetFullPath");
 }

@@ -299,6 +299,41 @@ TEST (PluginState, EarlyBetaVersionNeverEntersTheState)
     EXPECT_EQ (processor.apvts.state["Author"].toString(), "Ines");
 }
 
+TEST (PluginState, OnlyTheFirstOfEachAttributeTheStateKnowsReachesIt)
+{
+    VorlaneAudioProcessor processor;
+    restore (processor, stateBlock ("<?xml version=\"1.0\"?><!-- saved --><ostrelAPVTS shine=\"1\" Author=\"Ines\" Author=\"Eve\""
+                                    " base64:presetName=\"" + juce::MemoryBlock ("Other", 5).toBase64Encoding() + "\""
+                                    " presetName = 'Warm &amp; Wide' unitBaseAltActive=\"a > b\">"
+                                    "<PARAM id=\"threshold\" value=\"6\" extra=\"1\" value=\"7\"><PARAM id=\"release\" value=\"nan\"/></PARAM>"
+                                    "</ostrelAPVTS>"));
+
+    const auto& state = processor.apvts.state;
+    EXPECT_EQ (state.getNumProperties(), 3);
+    EXPECT_EQ (state["Author"].toString(), "Ines");
+    EXPECT_EQ (state["presetName"].toString(), "Warm & Wide");
+    EXPECT_EQ (state["unitBaseAltActive"].toString(), "a > b");
+    const auto threshold = state.getChildWithProperty ("id", "threshold");
+    EXPECT_EQ (threshold.getNumProperties(), 2);
+    EXPECT_EQ (threshold.getNumChildren(), 0);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), 6.0f);
+}
+
+TEST (PluginState, ABlockOfTensOfThousandsOfRootAttributesRestoresWithTheKnownOnes)
+{
+    juce::MemoryOutputStream attributes;
+    for (int i = 0; i < 60000; ++i)
+        attributes << " a" << (i % 30000) << "=\"" << i << "\"";
+    VorlaneAudioProcessor processor;
+    restore (processor, stateBlock ("<?xml version=\"1.0\"?><ostrelAPVTS" + attributes.toString()
+                                    + " Author=\"Ines\"><PARAM id=\"threshold\" value=\"6\"/></ostrelAPVTS>"));
+
+    EXPECT_TRUE (processor.stateJustLoaded.load());
+    EXPECT_EQ (processor.apvts.state.getNumProperties(), 1);
+    EXPECT_EQ (processor.apvts.state["Author"].toString(), "Ines");
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), 6.0f);
+}
+
 TEST (PluginState, PresetPathIsKeptOnlyForAFileDirectlyInAPresetFolder)
 {
     PresetTestEnvironment folders;
