@@ -29,25 +29,6 @@ int runInfo (bool& listedParameters)
                                          infoBoundMs, found);
     return host.waitForExit (listedParameters ? infoBoundMs : 0);
 }
-
-// What the path should hold after the run: nothing of the plug-in's own unless it may read it. A
-// log read before it grew past the cap was a log within the cap, which may take lines meanwhile.
-void expectLeftAlone (const Occupant& occupant, const juce::File& path, const juce::String& before, GrowingFile* growing,
-                      bool mayTakeLinesWhileGrowing = false)
-{
-    if (growing != nullptr)
-    {
-        growing->finish();
-        juce::MemoryBlock content;
-        path.loadFileAsData (content);
-        if (mayTakeLinesWhileGrowing)
-            EXPECT_GE (content.getSize(), growing->content().getSize());
-        else
-            EXPECT_TRUE (content == growing->content());
-    }
-    else if (! expectedReadable (occupant, path))
-        EXPECT_EQ (describe (path), before);
-}
 } // namespace
 
 TEST (FileOccupantsBundle, ScanningThePluginFinishesInTimeWhateverSitsAtTheSettingsPath)
@@ -57,16 +38,14 @@ TEST (FileOccupantsBundle, ScanningThePluginFinishesInTimeWhateverSitsAtTheSetti
         SCOPED_TRACE (occupant.name);
         TemporaryConfigHome home;
         home.settingsFolder().createDirectory();
-        const auto path = home.settingsFile();
-        auto growing = occupant.place (path, settingsFileText());
-        const auto before = growing != nullptr ? juce::String() : describe (path);
+        PlacedOccupant placed (occupant, home.settingsFile());
 
         bool listed = false;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (runInfo (listed), 0);
         EXPECT_TRUE (listed);
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, infoBoundMs);
-        expectLeftAlone (occupant, path, before, growing.get());
+        placed.expectLeftAlone();
     }
 }
 
@@ -81,14 +60,13 @@ WINDOW_TEST (FileOccupantsBundle, OpeningAndClosingTheWindowEndsCleanlyWhateverS
             home.settingsFolder().createDirectory();
             if (atTheLog)
                 writeExactly (home.settingsFile(), settingsFileText());
-            const auto path = atTheLog ? home.logFile() : home.settingsFile();
-            auto growing = occupant.place (path, atTheLog ? logFileText() : settingsFileText());
-            const auto before = growing != nullptr ? juce::String() : describe (path);
+            PlacedOccupant placed (occupant, atTheLog ? home.logFile() : home.settingsFile());
 
             HostedEditorRun run;
             juce::String error;
             ASSERT_TRUE (run.start (error)) << error;
             EXPECT_EQ (run.close(), 0) << run.host.errorOutput();
-            expectLeftAlone (occupant, path, before, growing.get(), atTheLog);
+            // A log read before it grew past the cap was a log within the cap, which may take lines.
+            placed.expectLeftAlone (atTheLog);
         }
 }

@@ -10,20 +10,12 @@ namespace
 {
 using namespace PathOccupants;
 
-// Well under a second: the normal file's own case takes a few milliseconds.
+// Well under a second: each case takes a few milliseconds once the process has built one instance.
 constexpr double boundMs = 500.0;
 
 double millisecondsSince (double start)
 {
     return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-// What the path holds once every writer of the test has finished with it.
-juce::String settledDescription (const juce::File& path, GrowingFile* growing)
-{
-    if (growing != nullptr)
-        growing->finish();
-    return describe (path);
 }
 } // namespace
 
@@ -34,10 +26,7 @@ TEST (SettingsFileOccupants, ConstructionAndTheEditorsFirstReadFinishInTimeAndLe
         SCOPED_TRACE (occupant.name);
         TemporaryConfigHome home;
         home.settingsFolder().createDirectory();
-        const auto path = home.settingsFile();
-        auto growing = occupant.place (path, settingsFileText());
-        const bool readable = expectedReadable (occupant, path);
-        const auto before = growing != nullptr ? juce::String() : describe (path);
+        PlacedOccupant placed (occupant, home.settingsFile());
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         {
@@ -46,20 +35,11 @@ TEST (SettingsFileOccupants, ConstructionAndTheEditorsFirstReadFinishInTimeAndLe
             auto* settings = processor.analytics.getSettings();
             ASSERT_NE (settings, nullptr);
             // The settings panel's own read each time it is shown.
-            EXPECT_EQ (settings->reload(), readable);
+            EXPECT_EQ (settings->reload(), placed.isReadable());
             EXPECT_LT (millisecondsSince (started), boundMs);
-            EXPECT_EQ (settings->getValue (SettingsKeys::presetLastAuthor, "default"), readable ? "Mira" : "default");
+            EXPECT_EQ (settings->getValue (SettingsKeys::presetLastAuthor, "default"), placed.isReadable() ? "Mira" : "default");
         }
-
-        if (growing != nullptr)
-        {
-            growing->finish();
-            juce::MemoryBlock content;
-            path.loadFileAsData (content);
-            EXPECT_TRUE (content == growing->content()) << content.getSize() << " bytes, " << growing->content().getSize() << " written";
-        }
-        else if (! readable)
-            EXPECT_EQ (describe (path), before);
+        placed.expectLeftAlone();
     }
 }
 
@@ -70,11 +50,12 @@ TEST (SettingsFileOccupants, WritesAreSkippedWhileRefusedAndLandOnTheUsersFileOn
         TemporaryConfigHome home;
         home.settingsFolder().createDirectory();
         const auto path = home.settingsFile();
-        auto growing = occupant.place (path, settingsFileText());
-        if (expectedReadable (occupant, path))
+        PlacedOccupant placed (occupant, path);
+        if (placed.isReadable())
             continue;
         SCOPED_TRACE (occupant.name);
-        const auto before = settledDescription (path, growing.get());
+        placed.finishGrowing();
+        const auto before = describe (path);
 
         auto store = SettingsStore::acquire();
         store->setValue (SettingsKeys::tooltipsEnabled, "false");
@@ -98,9 +79,7 @@ TEST (AnalyticsLogOccupants, UploadAndAppendsFinishInTimeAndTouchOnlyARegularLog
         TemporaryConfigHome home;
         home.writeSettingsFile (settingsFileText());
         const auto path = home.logFile();
-        auto growing = occupant.place (path, logFileText());
-        const bool readable = expectedReadable (occupant, path);
-        const auto before = growing != nullptr ? juce::String() : describe (path);
+        PlacedOccupant placed (occupant, path);
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         {
@@ -112,29 +91,23 @@ TEST (AnalyticsLogOccupants, UploadAndAppendsFinishInTimeAndTouchOnlyARegularLog
                 stored = processor.analytics.readAnalyticsLogLinesLocked();
             }
             const auto readMs = millisecondsSince (started);
-            if (growing != nullptr)
-                growing->finish();
+            // Grown past the cap before anything is appended: it takes no line then.
+            if (placed.isGrowing())
+                placed.finishGrowing();
             else
-                EXPECT_EQ (stored.size(), readable ? 2 : 0);
+                EXPECT_EQ (stored.size(), placed.isReadable() ? 2 : 0);
 
             const auto appendStarted = juce::Time::getMillisecondCounterHiRes();
             processor.analytics.recordEvent ("gui_window_opened");
             EXPECT_LT (readMs + millisecondsSince (appendStarted), boundMs);
         }
 
-        if (growing != nullptr)
-        {
-            juce::MemoryBlock content;
-            path.loadFileAsData (content);
-            EXPECT_TRUE (content == growing->content()) << "a log past the cap takes no more lines";
-        }
-        else if (readable)
+        placed.expectLeftAlone();
+        if (placed.isReadable())
         {
             const auto text = path.loadFileAsString();
             EXPECT_TRUE (text.startsWith (logFileText()));
             EXPECT_TRUE (text.fromFirstOccurrenceOf (logFileText(), false, false).contains ("gui_window_opened"));
         }
-        else
-            EXPECT_EQ (describe (path), before);
     }
 }

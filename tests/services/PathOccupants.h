@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -182,4 +183,51 @@ inline juce::String describe (const juce::File& path)
     return "file " + mode + " of " + juce::String ((juce::int64) content.getSize()) + " bytes, SHA-256 "
            + juce::SHA256 (content).toHexString();
 }
+// One row placed at a path, remembering what the path held. Where the row is a file, it is filled
+// with a user's log or settings, after the path's name.
+class PlacedOccupant
+{
+public:
+    PlacedOccupant (const Occupant& row, const juce::File& where)
+        : path (where),
+          growing (row.place (where, where.getFileName() == "analytics.txt" ? logFileText() : settingsFileText())),
+          readable (expectedReadable (row, where)),
+          before (growing != nullptr ? juce::String() : describe (where))
+    {
+    }
+
+    bool isReadable() const { return readable; }
+    bool isGrowing() const { return growing != nullptr; }
+
+    void finishGrowing()
+    {
+        if (growing != nullptr)
+            growing->finish();
+    }
+
+    // The path as it was placed, for a row the plug-in must not take as its own; a growing file
+    // holding what its writer wrote, or at least as much when the plug-in may append to it while
+    // it is under the cap.
+    void expectLeftAlone (bool mayTakeLinesWhileGrowing = false)
+    {
+        finishGrowing();
+        if (growing != nullptr)
+        {
+            juce::MemoryBlock content;
+            path.loadFileAsData (content);
+            if (mayTakeLinesWhileGrowing)
+                EXPECT_GE (content.getSize(), growing->content().getSize());
+            else
+                EXPECT_TRUE (content == growing->content());
+        }
+        else if (! readable)
+            EXPECT_EQ (describe (path), before);
+    }
+
+private:
+    const juce::File path;
+    std::unique_ptr<GrowingFile> growing;
+    const bool readable;
+    const juce::String before;
+};
 } // namespace PathOccupants
