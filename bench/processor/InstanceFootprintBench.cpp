@@ -58,10 +58,9 @@ static void BM_ProcessorConstruction (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorConstruction)->Unit (benchmark::kMillisecond)->Iterations (10);
 
-// A document's state, choosing a theme, into a fresh first instance.
-static void BM_StateRestore (benchmark::State& state)
+static void restoreIntoFreshInstance (benchmark::State& state, const juce::MemoryBlock& block)
 {
-    const auto block = stateWithAlternateTheme();
+    state.counters["block_KB"] = (double) block.getSize() / 1000.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -74,7 +73,47 @@ static void BM_StateRestore (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// A document's state, choosing a theme, into a fresh first instance.
+static void BM_StateRestore (benchmark::State& state)
+{
+    restoreIntoFreshInstance (state, stateWithAlternateTheme());
+}
 BENCHMARK (BM_StateRestore)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// Beside it, blocks with 60,000 attributes on the root (about 880 KB, under the size cap), all
+// distinct or every name twice.
+static juce::MemoryBlock stateWithRootAttributes (int distinctNames, int timesEach)
+{
+    juce::MemoryBlock ordinary;
+    VorlaneAudioProcessor().getStateInformation (ordinary);
+    juce::MemoryOutputStream attributes;
+    for (int i = 0; i < distinctNames; ++i)
+        for (int k = 0; k < timesEach; ++k)
+            attributes << " a" << i << "=\"" << i << "\"";
+    const auto xml = juce::String::fromUTF8 (static_cast<const char*> (ordinary.getData()) + 8, (int) ordinary.getSize() - 9)
+                         .replace ("<ostrelAPVTS", "<ostrelAPVTS" + attributes.toString());
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) 0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
+static void BM_StateRestoreManyRootAttributes (benchmark::State& state)
+{
+    restoreIntoFreshInstance (state, stateWithRootAttributes (60000, 1));
+}
+BENCHMARK (BM_StateRestoreManyRootAttributes)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+static void BM_StateRestoreEveryRootAttributeRepeated (benchmark::State& state)
+{
+    restoreIntoFreshInstance (state, stateWithRootAttributes (30000, 2));
+}
+BENCHMARK (BM_StateRestoreEveryRootAttributeRepeated)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 // What a host that scans or batch-renders pays per instance, the window never opened:
 // construct, prepare for 48 kHz stereo blocks of 512, one block, destroy. prepare_ms and
