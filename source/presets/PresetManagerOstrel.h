@@ -26,7 +26,8 @@ public:
     static bool savePresetAsXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
                                  const juce::String& author, const juce::String& presetName);
 
-    // True when the file's values were applied; the readouts are reset in every case.
+    // True when the file's values were applied; the readouts are reset in every case. Only the file's
+    // author, name and parameter entries reach the state, and the excluded parameters are never written.
     static bool loadPresetFromXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
                                    VorlaneAudioProcessor& processor);
 
