@@ -1,6 +1,7 @@
 #include "PresetManagerOstrel.h"
 
 #include "presets/InstallLocation.h"
+#include "presets/PresetAuthorAttribute.h"
 #include "presets/UntrustedXmlFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
@@ -274,28 +275,57 @@ juce::File temporarySiblingFor (const juce::File& target)
 }
 
 // A short write sets no error status on the stream, so the size on disk is checked as well.
-bool writeDocument (const juce::XmlElement& xml, const juce::File& destination)
+bool writeDocument (const juce::MemoryBlock& document, const juce::File& destination)
 {
-    juce::MemoryOutputStream document;
-    xml.writeTo (document, juce::XmlElement::TextFormat());
     {
         juce::FileOutputStream stream (destination, presetWriteBufferBytes);
-        if (stream.failedToOpen() || ! stream.write (document.getData(), document.getDataSize()))
+        if (stream.failedToOpen() || ! stream.write (document.getData(), document.getSize()))
             return false;
         stream.flush();
         if (stream.getStatus().failed())
             return false;
     }
-    return destination.getSize() == (juce::int64) document.getDataSize();
+    return destination.getSize() == (juce::int64) document.getSize();
 }
 
-bool replaceFileAtomically (const juce::XmlElement& xml, const juce::File& target)
+bool replaceFileAtomically (const juce::MemoryBlock& document, const juce::File& target)
 {
     const auto temporary = temporarySiblingFor (target);
-    if (writeDocument (xml, temporary) && PresetManagerOstrel::movePresetFile (temporary, target))
+    if (writeDocument (document, temporary) && PresetManagerOstrel::movePresetFile (temporary, target))
         return true;
     temporary.deleteFile();
     return false;
+}
+
+juce::MemoryBlock documentOf (const juce::XmlElement& xml)
+{
+    juce::MemoryOutputStream document;
+    xml.writeTo (document, juce::XmlElement::TextFormat());
+    return document.getMemoryBlock();
+}
+
+bool startsWithByteOrderMark (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    char head[3] {};
+    return stream.openedOk() && stream.read (head, 3) == 3 && juce::CharPointer_UTF8::isByteOrderMark (head);
+}
+
+// The preset's bytes with its author changed, the byte order mark kept when it had one.
+std::optional<juce::MemoryBlock> documentWithAuthor (const juce::File& file, const juce::String& author)
+{
+    const auto text = UntrustedXmlFile::readText (file);
+    if (! text)
+        return std::nullopt;
+    const auto edited = PresetAuthorAttribute::withAuthor (*text, author);
+    if (! edited)
+        return std::nullopt;
+
+    juce::MemoryOutputStream document;
+    if (startsWithByteOrderMark (file))
+        document.write ("\xef\xbb\xbf", 3);
+    document << *edited;
+    return document.getMemoryBlock();
 }
 } // namespace
 
@@ -368,7 +398,20 @@ bool PresetManagerOstrel::savePresetAsXML (juce::AudioProcessorValueTreeState& p
         return false;
 
     const auto xml = presetXmlFromState (parameters, author, presetName);
-    return xml != nullptr && replaceFileAtomically (*xml, file);
+    return xml != nullptr && replaceFileAtomically (documentOf (*xml), file);
+}
+
+bool PresetManagerOstrel::renamePresetFile (const juce::File& source, const juce::File& target, const juce::String& author)
+{
+    const auto document = documentWithAuthor (source, author);
+    if (! document)
+        return false;
+    juce::MemoryBlock current;
+    if (source.loadFileAsData (current) && *document == current)
+        return target == source || movePresetFile (source, target);
+    if (! replaceFileAtomically (*document, target))
+        return false;
+    return target == source || source.deleteFile();
 }
 
 bool PresetManagerOstrel::loadPresetFromXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,

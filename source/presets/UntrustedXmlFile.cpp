@@ -134,8 +134,10 @@ std::optional<juce::String> utf8Text (const char* bytes, size_t size)
     return juce::String::fromUTF8 (bytes, (int) size);
 }
 
+} // namespace
+
 // The file's bytes as text when it is a regular file of at most the cap, in UTF-8.
-std::optional<juce::String> readText (const juce::File& file)
+std::optional<juce::String> UntrustedXmlFile::readText (const juce::File& file)
 {
     FileDescriptor descriptor (file);
     if (! descriptor.isRegularFileOfAtMost (UntrustedXmlFile::maxFileBytes))
@@ -146,6 +148,9 @@ std::optional<juce::String> readText (const juce::File& file)
         return {};
     return utf8Text (static_cast<const char*> (data->getData()), data->getSize());
 }
+
+namespace
+{
 
 std::unique_ptr<juce::XmlElement> parseCheckedText (const std::optional<juce::String>& text)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // Reads an XML document from a file that anyone may have written.
 class UntrustedXmlFile
 {
@@ -16,6 +18,10 @@ public:
     // maxFileBytes, is not UTF-8, declares a DOCTYPE or ENTITY, holds more than maxTagOpenings
     // '<' characters, or is not well-formed.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+    // The file's text (without a byte order mark) under the same checks of its kind, size and
+    // encoding; nothing when one fails.
+    static std::optional<juce::String> readText (const juce::File& file);
 
     // The same checks for bytes that came from elsewhere (a host's saved state); the text ends
     // at the first 0 byte.
