@@ -398,6 +398,33 @@ TEST (PresetActions, RenameWritesTheTypedCreatorAndKeepsEveryOtherByte)
             }
 }
 
+TEST (PresetActions, RenameKeepsAByteOrderMarkAndRefusesAFileThatIsNoPreset)
+{
+    ActionsFixture t;
+    const auto folder = t.environment.makeUserFolder();
+    const auto marked = folder.getChildFile ("Marked.xml");
+    const juce::String body = "<ostrelAPVTS Author=\"Eve\">\n  <PARAM id=\"release\" value=\"3.0\"/>\n</ostrelAPVTS>\n";
+    juce::MemoryBlock original ("\xef\xbb\xbf", 3);
+    original.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    ASSERT_TRUE (marked.replaceWithData (original.getData(), original.getSize()));
+    const auto bad = folder.getChildFile ("Bad.xml");
+    ASSERT_TRUE (bad.replaceWithText ("<ostrelAPVTS Author=\"Eve\"><PARAM id="));
+
+    auto outcome = t.actions.renamePreset (marked, folder.getChildFile ("Moved.xml"), "Moved", "Cy");
+    EXPECT_TRUE (outcome.done);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("Moved.xml").loadFileAsData (bytes));
+    const auto renamed = body.replace ("Eve", "Cy");
+    juce::MemoryBlock expected ("\xef\xbb\xbf", 3);
+    expected.append (renamed.toRawUTF8(), renamed.getNumBytesAsUTF8());
+    EXPECT_TRUE (bytes == expected);
+
+    outcome = t.actions.renamePreset (bad, folder.getChildFile ("Fixed.xml"), "Fixed", "Cy");
+    EXPECT_FALSE (outcome.done);
+    EXPECT_EQ (outcome.message, (PresetMessage { "Rename Failed", "Could not rename preset." }));
+    EXPECT_EQ (namesIn (folder), (juce::StringArray { "Bad.xml", "Moved.xml" }));
+}
+
 // The author's place in the root's start tag, whatever the file's layout.
 TEST (PresetAuthorAttribute, OnlyTheRootsAuthorValueChanges)
 {
