@@ -226,26 +226,10 @@ PresetFileActions::Outcome PresetFileActions::renamePreset (const juce::File& ol
     const auto newName = name.trim();
     const auto loaded = isLoaded (oldFile);
 
-    if (target == oldFile)
+    if (! PresetManagerOstrel::renamePresetFile (oldFile, target, creator))
     {
-        // Rewriting any other preset in place would put the current settings over its own.
-        if (loaded && ! writePreset (oldFile, creator, newName))
-        {
-            outcome.message = { "Rename Failed", "Could not write preset '" + newName + "' to:\n"
-                                                     + oldFile.getFullPathName() };
-            return outcome;
-        }
-    }
-    else
-    {
-        if (! PresetManagerOstrel::movePresetFile (oldFile, target))
-        {
-            outcome.message = renameFailed();
-            return outcome;
-        }
-        if (loaded && ! writePreset (target, creator, newName))
-            outcome.message = { "Rename Failed", "Preset renamed, but its settings could not be written to:\n"
-                                                     + target.getFullPathName() };
+        outcome.message = renameFailed();
+        return outcome;
     }
 
     outcome.lastAuthor = rememberAuthor (creator);

@@ -65,10 +65,10 @@ public:
     // the same folder; the same name exactly gives oldFile itself.
     Target chooseRenameTarget (const juce::File& oldFile, const juce::String& name, const juce::String& creator);
 
-    // Moves oldFile to target (replacing a file there in one step). Only the loaded preset (the one
-    // "presetFullPath" names exactly) is rewritten with the current settings and takes the new name in
-    // "presetName" and "presetFullPath"; any other preset keeps its bytes and every property. When done
-    // the name dialog closes, even with a message: a moved file whose rewrite failed stays moved.
+    // Moves oldFile to target (replacing a file there in one step) with the creator as its author;
+    // every other byte of the file stays. The loaded preset (the one "presetFullPath" names exactly)
+    // takes the new name in "presetName" and "presetFullPath". A failure changes no file and no
+    // property, and leaves the name dialog open.
     Outcome renamePreset (const juce::File& oldFile, const juce::File& target, const juce::String& name,
                           const juce::String& creator);
 

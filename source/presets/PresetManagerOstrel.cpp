@@ -1,10 +1,13 @@
 #include "PresetManagerOstrel.h"
 
 #include "presets/InstallLocation.h"
+#include "presets/PresetAuthorAttribute.h"
 #include "presets/UntrustedXmlFile.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateBlock.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 const juce::StringArray PresetManagerOstrel::kExcludedPresetParameters { "threshold", "output", "matchGainButton",
@@ -133,79 +136,61 @@ bool hasControlCharacter (const juce::String& name)
     return false;
 }
 
-bool isAsciiDigit (juce::juce_wchar c)
+// The value an entry gives its parameter, as the parameter will hold it; nothing for a text that
+// is no finite number, which leaves the parameter to its default as a missing value does.
+std::optional<float> usableValue (const juce::XmlElement& entry, const juce::RangedAudioParameter& parameter)
 {
-    return c >= '0' && c <= '9';
+    const auto text = entry.getStringAttribute ("value");
+    if (! entry.hasAttribute ("value") || ! StateBlock::isFiniteNumberText (text))
+        return std::nullopt;
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 ((float) text.getDoubleValue()));
 }
 
-template <typename CharPointer>
-int skipDigits (CharPointer& p)
+juce::ValueTree parameterEntry (const juce::String& id, std::optional<float> value)
 {
-    int digits = 0;
-    for (; isAsciiDigit (*p); ++p)
-        ++digits;
-    return digits;
+    juce::ValueTree entry ("PARAM");
+    entry.setProperty ("id", id, nullptr);
+    if (value.has_value())
+        entry.setProperty ("value", *value, nullptr);
+    return entry;
 }
 
-// A decimal number as the framework writes it or a person types it, and finite.
-bool isFiniteNumberText (const juce::String& text)
+float currentValue (const juce::RangedAudioParameter& parameter)
 {
-    const auto trimmed = text.trim();
-    auto p = trimmed.getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-    auto digits = skipDigits (p);
-    if (*p == '.')
-        digits += skipDigits (++p);
-    if (digits == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// What a preset gives the parameter state: its author and name, and one entry for each parameter it
+// may move (the file's first, holding only its value). The parameters a load leaves alone keep
+// entries of their current values, since a parameter without one would go to its default. Nothing
+// else of the file reaches the state.
+juce::ValueTree stateFromPreset (const juce::XmlElement& root, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree state (parameters.state.getType());
+    // In the order a save writes them, so a loaded preset saved again keeps its bytes.
+    for (const auto* name : { "Author", "PresetName", "presetName" })
+        if (root.hasAttribute (name))
+            state.setProperty (name, root.getStringAttribute (name), nullptr);
+
+    const auto& leftAlone = PresetManagerOstrel::kExcludedPresetParameters;
+    for (auto* entry : root.getChildWithTagNameIterator ("PARAM"))
     {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (skipDigits (p) == 0)
-            return false;
+        const auto id = entry->getStringAttribute ("id");
+        auto* parameter = parameters.getParameter (id);
+        // Only parameters' entries get this far, so the search stays among a few children.
+        if (parameter == nullptr || leftAlone.contains (id) || state.getChildWithProperty ("id", id).isValid())
+            continue;
+        state.appendChild (parameterEntry (id, usableValue (*entry, *parameter)), nullptr);
     }
-    return p.isEmpty() && std::isfinite (trimmed.getDoubleValue());
-}
 
-// The parameter state takes a parameter's value from any direct child carrying its id.
-void dropValuesThatAreNotFiniteNumbers (juce::XmlElement& root)
-{
-    for (auto* child : root.getChildIterator())
-        if (child->hasAttribute ("value") && ! isFiniteNumberText (child->getStringAttribute ("value")))
-            child->removeAttribute ("value");
-}
-
-struct RememberedParameter
-{
-    juce::RangedAudioParameter* parameter;
-    float normalisedValue;
-};
-
-std::vector<RememberedParameter> rememberExcludedParameters (juce::AudioProcessorValueTreeState& parameters)
-{
-    std::vector<RememberedParameter> remembered;
-    for (const auto& id : PresetManagerOstrel::kExcludedPresetParameters)
+    for (const auto& id : leftAlone)
         if (auto* parameter = parameters.getParameter (id))
-            remembered.push_back ({ parameter, parameter->getValue() });
-    return remembered;
-}
-
-// Keeps the state's own type whatever the file's root tag, so the host's saved state stays readable.
-juce::ValueTree stateFromPreset (const juce::XmlElement& root, const juce::Identifier& stateType)
-{
-    const auto fromFile = juce::ValueTree::fromXml (root);
-    if (! fromFile.isValid())
-        return {};
-    juce::ValueTree state (stateType);
-    state.copyPropertiesAndChildrenFrom (fromFile, nullptr);
+            state.appendChild (parameterEntry (id, currentValue (*parameter)), nullptr);
     return state;
 }
 
-// The parameters whose value the new state changes, taken before it is applied: a missing entry
-// or value gives the default, as the state's own adapters read it.
+// The parameters whose value the new state changes, taken before it is applied as the state's own
+// adapters decide: by the plain value, a missing entry or value giving the default.
 std::vector<juce::RangedAudioParameter*> parametersChangedBy (juce::AudioProcessorValueTreeState& parameters,
                                                               const juce::ValueTree& newState)
 {
@@ -216,9 +201,9 @@ std::vector<juce::RangedAudioParameter*> parametersChangedBy (juce::AudioProcess
         if (parameter == nullptr)
             continue;
         const auto entry = newState.getChildWithProperty ("id", parameter->paramID);
-        const auto normalised = entry.hasProperty ("value") ? parameter->convertTo0to1 ((float) entry.getProperty ("value"))
-                                                            : parameter->getDefaultValue();
-        if (normalised != parameter->getValue())
+        const auto target = entry.hasProperty ("value") ? (float) entry.getProperty ("value")
+                                                        : parameter->convertFrom0to1 (parameter->getDefaultValue());
+        if (target != currentValue (*parameter))
             changed.push_back (parameter);
     }
     return changed;
@@ -243,24 +228,15 @@ private:
     std::vector<juce::RangedAudioParameter*> parameters;
 };
 
-bool applyPreset (juce::AudioProcessorValueTreeState& parameters, juce::XmlElement& root, const juce::File& file)
+bool applyPreset (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& root, const juce::File& file)
 {
-    root.removeAttribute ("earlyBetaVersion");
-    dropValuesThatAreNotFiniteNumbers (root);
     const auto author = root.getStringAttribute ("Author");
-    const auto excluded = rememberExcludedParameters (parameters);
     const auto unitBaseAltActive = parameters.state.getProperty ("unitBaseAltActive", false);
-
-    auto newState = stateFromPreset (root, parameters.state.getType());
-    if (! newState.isValid())
-        return false;
+    const auto newState = stateFromPreset (root, parameters);
 
     {
         const ScopedPresetGestures gestures (parametersChangedBy (parameters, newState));
         parameters.replaceState (newState);
-        for (const auto& entry : excluded)
-            if (entry.parameter->getValue() != entry.normalisedValue)
-                entry.parameter->setValueNotifyingHost (entry.normalisedValue);
     }
 
     parameters.state.setProperty ("unitBaseAltActive", unitBaseAltActive, nullptr);
@@ -299,28 +275,57 @@ juce::File temporarySiblingFor (const juce::File& target)
 }
 
 // A short write sets no error status on the stream, so the size on disk is checked as well.
-bool writeDocument (const juce::XmlElement& xml, const juce::File& destination)
+bool writeDocument (const juce::MemoryBlock& document, const juce::File& destination)
 {
-    juce::MemoryOutputStream document;
-    xml.writeTo (document, juce::XmlElement::TextFormat());
     {
         juce::FileOutputStream stream (destination, presetWriteBufferBytes);
-        if (stream.failedToOpen() || ! stream.write (document.getData(), document.getDataSize()))
+        if (stream.failedToOpen() || ! stream.write (document.getData(), document.getSize()))
             return false;
         stream.flush();
         if (stream.getStatus().failed())
             return false;
     }
-    return destination.getSize() == (juce::int64) document.getDataSize();
+    return destination.getSize() == (juce::int64) document.getSize();
 }
 
-bool replaceFileAtomically (const juce::XmlElement& xml, const juce::File& target)
+bool replaceFileAtomically (const juce::MemoryBlock& document, const juce::File& target)
 {
     const auto temporary = temporarySiblingFor (target);
-    if (writeDocument (xml, temporary) && PresetManagerOstrel::movePresetFile (temporary, target))
+    if (writeDocument (document, temporary) && PresetManagerOstrel::movePresetFile (temporary, target))
         return true;
     temporary.deleteFile();
     return false;
+}
+
+juce::MemoryBlock documentOf (const juce::XmlElement& xml)
+{
+    juce::MemoryOutputStream document;
+    xml.writeTo (document, juce::XmlElement::TextFormat());
+    return document.getMemoryBlock();
+}
+
+bool startsWithByteOrderMark (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    char head[3] {};
+    return stream.openedOk() && stream.read (head, 3) == 3 && juce::CharPointer_UTF8::isByteOrderMark (head);
+}
+
+// The preset's bytes with its author changed, the byte order mark kept when it had one.
+std::optional<juce::MemoryBlock> documentWithAuthor (const juce::File& file, const juce::String& author)
+{
+    const auto text = UntrustedXmlFile::readText (file);
+    if (! text)
+        return std::nullopt;
+    const auto edited = PresetAuthorAttribute::withAuthor (*text, author);
+    if (! edited)
+        return std::nullopt;
+
+    juce::MemoryOutputStream document;
+    if (startsWithByteOrderMark (file))
+        document.write ("\xef\xbb\xbf", 3);
+    document << *edited;
+    return document.getMemoryBlock();
 }
 } // namespace
 
@@ -393,7 +398,20 @@ bool PresetManagerOstrel::savePresetAsXML (juce::AudioProcessorValueTreeState& p
         return false;
 
     const auto xml = presetXmlFromState (parameters, author, presetName);
-    return xml != nullptr && replaceFileAtomically (*xml, file);
+    return xml != nullptr && replaceFileAtomically (documentOf (*xml), file);
+}
+
+bool PresetManagerOstrel::renamePresetFile (const juce::File& source, const juce::File& target, const juce::String& author)
+{
+    const auto document = documentWithAuthor (source, author);
+    if (! document)
+        return false;
+    juce::MemoryBlock current;
+    if (source.loadFileAsData (current) && *document == current)
+        return target == source || movePresetFile (source, target);
+    if (! replaceFileAtomically (*document, target))
+        return false;
+    return target == source || source.deleteFile();
 }
 
 bool PresetManagerOstrel::loadPresetFromXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,

@@ -26,7 +26,8 @@ public:
     static bool savePresetAsXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
                                  const juce::String& author, const juce::String& presetName);
 
-    // True when the file's values were applied; the readouts are reset in every case.
+    // True when the file's values were applied; the readouts are reset in every case. Only the file's
+    // author, name and parameter entries reach the state, and the excluded parameters are never written.
     static bool loadPresetFromXML (juce::AudioProcessorValueTreeState& parameters, const juce::File& file,
                                    VorlaneAudioProcessor& processor);
 
@@ -40,6 +41,11 @@ public:
 
     // The preset file of that name inside the folder, or an empty File when the name is refused.
     static juce::File getPresetFileInFolder (const juce::File& folder, const juce::String& presetName);
+
+    // Gives the preset in source the name of target and the author, changing nothing else of its
+    // bytes: the new file replaces any at target in one step, then source goes. False when the file
+    // cannot be read as a preset or written, which leaves source as it was.
+    static bool renamePresetFile (const juce::File& source, const juce::File& target, const juce::String& author);
 
     // rename(2) alone: an existing target is replaced in one step, and nothing is deleted or copied first,
     // so a failed move leaves both files as they were.

@@ -85,14 +85,19 @@ std::optional<juce::String> utf8Text (const char* bytes, size_t size)
     return juce::String::fromUTF8 (bytes, (int) size);
 }
 
+} // namespace
+
 // The file's bytes as text when it is a regular file of at most the cap, in UTF-8.
-std::optional<juce::String> readText (const juce::File& file)
+std::optional<juce::String> UntrustedXmlFile::readText (const juce::File& file)
 {
     const auto data = UntrustedFile::read (file, UntrustedXmlFile::maxFileBytes);
     if (! data)
         return {};
     return utf8Text (static_cast<const char*> (data->getData()), data->getSize());
 }
+
+namespace
+{
 
 juce::String filteredText (const juce::String& text, const UntrustedXmlFile::TextFilter& filter)
 {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ public:
     // maxFileBytes, is not UTF-8, declares a DOCTYPE or ENTITY, holds more than maxTagOpenings
     // '<' characters, or is not well-formed.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+
+    // The file's text (without a byte order mark) under the same checks of its kind, size and
+    // encoding; nothing when one fails.
+    static std::optional<juce::String> readText (const juce::File& file);
 
     // Turns text that passed the checks into what the framework's parser reads.
     using TextFilter = std::function<std::string (std::string_view)>;

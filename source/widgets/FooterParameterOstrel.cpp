@@ -94,6 +94,11 @@ juce::String FooterParameterOstrel::valueText() const
     return juce::String (juce::roundToInt (value));
 }
 
+juce::String FooterParameterOstrel::shownUnit() const
+{
+    return showDecibels ? "dB" : unitSuffix.trim();
+}
+
 void FooterParameterOstrel::writeValueText()
 {
     if (! ownerDrawsValue)
@@ -272,7 +277,7 @@ void FooterParameterOstrel::editorHidden (juce::Label* label, juce::TextEditor&)
 {
     // Escape leaves the text the entry opened with, which is committed like a typed one.
     if (! closingUnapplied)
-        if (const auto typed = TypedSliderValue::read (label->getText()))
+        if (const auto typed = TypedSliderValue::read (label->getText(), shownUnit()))
             TypedSliderValue::commit (slider, *typed);
 
     if (ownerDrawsValue)

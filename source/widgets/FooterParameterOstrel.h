@@ -81,6 +81,8 @@ private:
 
     void buildFonts();
     void writeValueText();
+    // The unit the field shows after its number, which a typed value may carry.
+    juce::String shownUnit() const;
     void openEntry (bool onTheNumber);
     void repaintParentNowAndLater();
     void endPress();

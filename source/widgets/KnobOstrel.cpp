@@ -291,6 +291,13 @@ void KnobOstrel::mouseDown (const juce::MouseEvent& event)
 {
     editorJustOpened = false;
     pressCompletesDoubleClick = doubleClicks.isSecondClick (event);
+    // A Command-click that turns out to be the first of a double-click never reaches the owner,
+    // however long this second press is held.
+    if (pressCompletesDoubleClick && lightsClickPending)
+    {
+        lightsClickPending = false;
+        stopTimer();
+    }
     lastPressOrDrag.reset();
     lastPressOrDrag.emplace (event.getEventRelativeTo (&slider));
     slider.mouseDown (*lastPressOrDrag);
@@ -320,7 +327,7 @@ void KnobOstrel::mouseUp (const juce::MouseEvent& event)
         return;
 
     const auto commandClick = ! event.mouseWasDraggedSinceMouseDown() && event.mods.isCommandDown()
-                              && ! editorJustOpened && onLightsClicked;
+                              && ! editorJustOpened && ! pressCompletesDoubleClick && onLightsClicked;
     // The slider hears this release too, so the gesture its press began ends; the value stays.
     releaseSlider (event);
     if (commandClick)

@@ -104,7 +104,7 @@ void ParameterOstrel::editorHidden (juce::Label* label, juce::TextEditor&)
 {
     // Escape leaves the text the field opened with, which is committed like a typed one.
     if (! closingUnapplied)
-        if (const auto typed = TypedSliderValue::read (label->getText()))
+        if (const auto typed = TypedSliderValue::read (label->getText(), "dB"))
             TypedSliderValue::commit (slider, *typed);
     label->setText (dbText (slider.getValue(), decimals), juce::dontSendNotification);
 }

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-// Typed values of the value controls: read with the framework's number reader (leading spaces,
-// sign, digits, point, exponent; the rest ignored; no number reads as 0), and committed to the
-// slider as one change gesture of its attachment.
+// Typed values of the value controls, committed to the slider as one change gesture of its attachment.
 namespace TypedSliderValue
 {
-// Nothing for a text that reads as not-a-number or infinity ("nan", "inf", "1e999").
-std::optional<double> read (const juce::String& text);
+// A decimal number (sign, digits, point, exponent) with spaces around it, optionally followed by the
+// unit the control shows ("dB", "%"); nothing for any other text, and for "nan", "inf" or "1e999",
+// so a slip leaves the value as it was.
+std::optional<double> read (const juce::String& text, const juce::String& unit = {});
 
 // Sets the value, limited and snapped as the slider would, inside one gesture with synchronous
 // notification, so no value reaches the attachment after the end. Nothing (and no gesture)

@@ -238,6 +238,96 @@ WINDOW_TEST (MainWindowClicksBundle, PresetIconOpensThePresetWindowAndNextLoadsA
     EXPECT_EQ (gestureFaults (clicks.run.events, from), "");
 }
 
+namespace
+{
+const juce::StringArray gainsAndLinks { "Input Gain (dB)", "Output Gain (dB)", "Match Gain", "1:1" };
+
+// User presets in the order ">" steps through them: one without the gains, one holding them, one
+// holding values out of range and not finite; each moves the width.
+void writePresetsAroundTheGains()
+{
+    const auto folder = PresetManagerOstrel::getUserPresetsDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        VorlaneAudioProcessor processor;
+        auto* width = processor.apvts.getParameter ("width");
+        width->setValueNotifyingHost (width->convertTo0to1 (3.0f));
+        ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (processor.apvts, folder.getChildFile ("A Plain.xml"), "T", "A Plain"));
+    }
+    auto holding = [] (const char* threshold, const char* output, const char* match, const char* oneToOne, const char* width)
+    {
+        return juce::String ("<ostrelAPVTS><PARAM id=\"threshold\" value=\"") + threshold + "\"/><PARAM id=\"output\" value=\""
+               + output + "\"/><PARAM id=\"matchGainButton\" value=\"" + match + "\"/><PARAM id=\"oneToOneButton\" value=\""
+               + oneToOne + "\"/><PARAM id=\"width\" value=\"" + width + "\"/></ostrelAPVTS>";
+    };
+    ASSERT_TRUE (folder.getChildFile ("B Gains.xml").replaceWithText (holding ("12", "-3", "1", "1", "6")));
+    ASSERT_TRUE (folder.getChildFile ("C Wild.xml").replaceWithText (holding ("1e300", "nan", "inf", "-7", "1")));
+}
+} // namespace
+
+WINDOW_TEST (MainWindowClicksBundle, PresetLoadsNeverTouchTheGainsAndMoveTheRestInOneGestureEach)
+{
+    TemporaryConfigHome home;
+    writePresetsAroundTheGains();
+    HostedClicks clicks;
+    ASSERT_TRUE (clicks.started);
+    auto& run = clicks.run;
+    for (const auto* setting : { "set threshold=6.47", "set output=-4.54", "set matchGainButton=1", "set oneToOneButton=1" })
+        ASSERT_TRUE (run.host.writeLine (setting));
+    run.readUntilQuiet();
+    const juce::StringArray gainsBefore { clicks.textOf ("Input Gain (dB)"), clicks.textOf ("Output Gain (dB)"),
+                                          clicks.textOf ("Match Gain"), clicks.textOf ("1:1") };
+
+    for (const auto* width : { "3.00", "6.00", "1.00" })
+    {
+        SCOPED_TRACE (width);
+        const auto from = run.events.size();
+        ASSERT_TRUE (run.window.click (nextPresetButton.getCentre()));
+        ASSERT_TRUE (clicks.gestureEnded ("Width"));
+        EXPECT_EQ (clicks.textOf ("Width"), width);
+        EXPECT_EQ (run.eventKindsOf ("Width", (int) from).joinIntoString (" "), "gestureBegin value gestureEnd");
+        EXPECT_EQ (gestureFaults (run.events, from), "");
+        for (const auto& name : gainsAndLinks)
+            EXPECT_TRUE (run.eventKindsOf (name, (int) from).isEmpty()) << name;
+    }
+    EXPECT_EQ ((juce::StringArray { clicks.textOf ("Input Gain (dB)"), clicks.textOf ("Output Gain (dB)"),
+                                    clicks.textOf ("Match Gain"), clicks.textOf ("1:1") }),
+               gainsBefore);
+}
+
+WINDOW_TEST (MainWindowClicksBundle, StandaloneKnobEntriesThatAreNoNumberKeepTheValue)
+{
+    TemporaryConfigHome home;
+    StandaloneRun run;
+    juce::String error;
+    ASSERT_TRUE (run.start (error)) << error;
+    const auto knob = run.at ((float) knobPress().x, (float) knobPress().y);
+    const juce::Rectangle<int> knobArea (run.at ((float) widthKnobArea.getX(), (float) widthKnobArea.getY()),
+                                         run.at ((float) widthKnobArea.getRight(), (float) widthKnobArea.getBottom()));
+
+    // The first entry sets a value the others must keep.
+    for (const auto* typed : { "7.5", "abc", "3 dB", "7,5", "" })
+    {
+        SCOPED_TRACE (typed);
+        ASSERT_TRUE (run.window.move (knob));
+        const auto closed = settledPicture (run.window);
+        // One xdotool run for both clicks, so they come well inside the double-click time.
+        ASSERT_TRUE (XWindowDriver::xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+        ASSERT_TRUE (pollUntil ([&] { return differingShare (closed, run.window.grab(), knobArea) > 0.01f; }, 20000))
+            << "the entry shows";
+        ASSERT_TRUE (XWindowDriver::xdotool ({ "key", "ctrl+a", "BackSpace" }));
+        if (*typed != 0)
+            ASSERT_TRUE (XWindowDriver::xdotool ({ "type", "--delay", "20", typed }));
+        ASSERT_TRUE (run.window.pressKey ("Return"));
+    }
+    ASSERT_TRUE (run.window.move (run.at ((float) restingPoint.x, (float) restingPoint.y)));
+    settledPicture (run.window);
+
+    EXPECT_EQ (run.close(), 0) << run.app.errorOutput();
+    const auto saved = StandaloneRun::savedParameters (home.configRoot());
+    EXPECT_EQ (saved["width"].getDoubleValue(), 7.5) << saved.getDescription();
+}
+
 WINDOW_TEST (MainWindowClicksBundle, ABSwitchBringsBackTheOtherSideInGestures)
 {
     TemporaryConfigHome home;

@@ -226,7 +226,7 @@ WINDOW_TEST (PresetActionsWindow, NameDialogAndItsConfirmationCloseWhenTheWindow
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
 }
 
-WINDOW_TEST (PresetActionsWindow, RenameToAFreeNameToACaseOnlyNameAndOverAnotherPresetRewritesTheLoadedOne)
+WINDOW_TEST (PresetActionsWindow, RenameToAFreeNameToACaseOnlyNameAndOverAnotherPresetMovesTheLoadedOneWithTheTypedCreator)
 {
     BrowserInWindow fixture;
     const auto other = fixture.environment.makeUserFolder().getChildFile ("Other.xml");
@@ -252,7 +252,8 @@ WINDOW_TEST (PresetActionsWindow, RenameToAFreeNameToACaseOnlyNameAndOverAnother
     {
         SCOPED_TRACE (juce::String (step.from) + " to " + step.to);
         const auto reportsBefore = fixture.reports;
-        const auto expected = fixture.writerBytes (step.to, "Cy");
+        // The preset's own bytes, the settings changed since its save included, with the typed creator.
+        const auto expected = fixture.userFile (step.from).loadFileAsString().replace ("Author=\"Ann\"", "Author=\"Cy\"");
         ASSERT_EQ (fixture.selectedRowName(), step.from);
         click (fixture.browser.renameButton);
         auto* nameDialog = BrowserInWindow::contentOf<PresetNameDialog> ("Rename Preset");
@@ -336,28 +337,51 @@ WINDOW_TEST (PresetActionsWindow, RowClicksLoadAnUpperCaseFileAndShowLoadFailedA
 }
 
 // The row a failed load left selected names a preset that is not the loaded one.
-WINDOW_TEST (PresetActionsWindow, RenameOfAPresetThatIsNotLoadedOnlyMovesItsFile)
+WINDOW_TEST (PresetActionsWindow, RenameOfAPresetThatIsNotLoadedWritesTheTypedCreatorIntoItsFile)
 {
     BrowserInWindow fixture;
     const auto bass = fixture.environment.makeFactoryCategory ("Bass");
     const auto loaded = bass.getChildFile ("A.XML");
     ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fixture.processor.apvts, loaded, "Ana", "A"));
+    setPlainValue (fixture.processor, "release", 2.0f);
+    const auto other = bass.getChildFile ("B.xml");
+    ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (fixture.processor.apvts, other, "Bo", "B"));
+    const auto otherBytes = other.loadFileAsString();
     ASSERT_TRUE (bass.getChildFile ("Bad.xml").replaceWithText (malformedPreset));
     fixture.browser.refreshPresetSubfolders();
     run (100);
     click (*fixture.row ("A.XML"));
+    click (*fixture.row ("B.xml"));
     click (*fixture.row ("Bad.xml"));
     fixture.answer ("Load Failed", true);
 
+    // A file that is no preset cannot take the creator: it stays as it is, and the user is told.
+    click (fixture.browser.renameButton);
+    fixture.typeIntoSaveDialog ("Rename Preset", "Fixed", "Cy");
+    EXPECT_EQ (BrowserInWindow::messageText ("Rename Failed"), "Could not rename preset.");
+    fixture.answer ("Rename Failed", true);
+    auto* nameDialog = BrowserInWindow::contentOf<PresetNameDialog> ("Rename Preset");
+    ASSERT_NE (nameDialog, nullptr) << "the name dialog stays open";
+    EXPECT_EQ (fileNamesIn (bass), juce::StringArray ({ "A.XML", "B.xml", "Bad.xml" }));
+    EXPECT_EQ (bass.getChildFile ("Bad.xml").loadFileAsString(), malformedPreset);
+    nameDialog->cancelButton.triggerClick();
+    EXPECT_TRUE (waitFor ([&] { return fixture.browser.numOpenDialogs() == 0; }));
+
+    // B stays selected while A is loaded again from elsewhere, as the main window's arrows do.
+    click (*fixture.row ("B.xml"));
+    ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (fixture.processor.apvts, loaded, fixture.processor));
+    fixture.processor.apvts.state.setProperty ("presetName", "A", nullptr);
+    ASSERT_EQ (fixture.selectedRowName(), "B");
     click (fixture.browser.renameButton);
     fixture.typeIntoSaveDialog ("Rename Preset", "Fixed", "Cy");
 
     EXPECT_TRUE (waitFor ([&] { return fixture.browser.numOpenDialogs() == 0; }));
-    EXPECT_EQ (fileNamesIn (bass), juce::StringArray ({ "A.XML", "Fixed.xml" }));
-    EXPECT_EQ (bass.getChildFile ("Fixed.xml").loadFileAsString(), malformedPreset);
+    EXPECT_EQ (fileNamesIn (bass), juce::StringArray ({ "A.XML", "Bad.xml", "Fixed.xml" }));
+    EXPECT_EQ (bass.getChildFile ("Fixed.xml").loadFileAsString(), otherBytes.replace ("Author=\"Bo\"", "Author=\"Cy\""));
+    ASSERT_NE (fixture.row ("Fixed.xml"), nullptr);
+    EXPECT_EQ (fixture.row ("Fixed.xml")->author, "Cy");
     EXPECT_EQ (fixture.property ("presetName"), "A");
     EXPECT_EQ (fixture.property ("presetFullPath"), loaded.getFullPathName());
-    EXPECT_EQ (fixture.selectedRowName(), "A");
 }
 
 WINDOW_TEST (PresetActionsWindow, ShowFolderHandsAHostileHomeAsOneArgumentLeavesNoZombieAndShowsAFailedLaunch)

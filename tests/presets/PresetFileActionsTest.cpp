@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "presets/PresetAuthorAttribute.h"
 #include "presets/PresetFileActions.h"
 #include "presets/PresetTestEnvironment.h"
 #include "presets/PresetTestSupport.h"
@@ -294,23 +295,22 @@ TEST (PresetActions, RenameCases)
         const char* title;
         juce::StringArray filesAfter;
         const char* result; // the file that holds the preset afterwards
-        bool rewritten;     // it holds the current settings rather than its own bytes
     };
     const Case cases[] = {
-        { "same name, loaded", "Lead.xml", "Lead", true, nullptr, Next::proceed, false, nullptr, { "Lead.xml" }, "Lead.xml", true },
-        { "same name, not loaded", "Lead.xml", "Lead", false, nullptr, Next::proceed, false, nullptr, { "Lead.xml" }, "Lead.xml", false },
-        { "listed in capitals, same name", "A.XML", "A", true, nullptr, Next::proceed, false, nullptr, { "A.XML" }, "A.XML", true },
-        { "case only", "Lead.xml", "lead", true, nullptr, Next::proceed, false, nullptr, { "lead.xml" }, "lead.xml", true },
-        { "case only onto a file of that name", "Lead.xml", "lead", true, "lead.xml", Next::askToReplace, true, nullptr, { "lead.xml" }, "lead.xml", true },
-        { "free name, loaded", "Lead.xml", "Bass", true, nullptr, Next::proceed, false, nullptr, { "Bass.xml" }, "Bass.xml", true },
-        { "free name, not loaded", "Lead.xml", "Bass", false, nullptr, Next::proceed, false, nullptr, { "Bass.xml" }, "Bass.xml", false },
-        { "taken name, Replace", "Lead.xml", "Bass", true, "Bass.xml", Next::askToReplace, true, nullptr, { "Bass.xml" }, "Bass.xml", true },
-        { "taken name, Replace, not loaded", "Lead.xml", "Bass", false, "Bass.xml", Next::askToReplace, true, nullptr, { "Bass.xml" }, "Bass.xml", false },
-        { "taken name, Cancel", "Lead.xml", "Bass", true, "Bass.xml", Next::askToReplace, false, nullptr, { "Bass.xml", "Lead.xml" }, "Lead.xml", false },
-        { "a name already on disk that is refused now", "x..xml", "Fine", true, nullptr, Next::proceed, false, nullptr, { "Fine.xml" }, "Fine.xml", true },
-        { "typed name refused", "Lead.xml", "../Lead", true, nullptr, Next::refuse, false, "Invalid Preset Name", { "Lead.xml" }, "Lead.xml", false },
-        { "blocked word", "Lead.xml", "shit", true, nullptr, Next::refuse, false, "Preset Cannot Be Saved", { "Lead.xml" }, "Lead.xml", false },
-        { "empty name", "Lead.xml", "  ", true, nullptr, Next::refuse, false, nullptr, { "Lead.xml" }, "Lead.xml", false },
+        { "same name, loaded", "Lead.xml", "Lead", true, nullptr, Next::proceed, false, nullptr, { "Lead.xml" }, "Lead.xml" },
+        { "same name, not loaded", "Lead.xml", "Lead", false, nullptr, Next::proceed, false, nullptr, { "Lead.xml" }, "Lead.xml" },
+        { "listed in capitals, same name", "A.XML", "A", true, nullptr, Next::proceed, false, nullptr, { "A.XML" }, "A.XML" },
+        { "case only", "Lead.xml", "lead", true, nullptr, Next::proceed, false, nullptr, { "lead.xml" }, "lead.xml" },
+        { "case only onto a file of that name", "Lead.xml", "lead", true, "lead.xml", Next::askToReplace, true, nullptr, { "lead.xml" }, "lead.xml" },
+        { "free name, loaded", "Lead.xml", "Bass", true, nullptr, Next::proceed, false, nullptr, { "Bass.xml" }, "Bass.xml" },
+        { "free name, not loaded", "Lead.xml", "Bass", false, nullptr, Next::proceed, false, nullptr, { "Bass.xml" }, "Bass.xml" },
+        { "taken name, Replace", "Lead.xml", "Bass", true, "Bass.xml", Next::askToReplace, true, nullptr, { "Bass.xml" }, "Bass.xml" },
+        { "taken name, Replace, not loaded", "Lead.xml", "Bass", false, "Bass.xml", Next::askToReplace, true, nullptr, { "Bass.xml" }, "Bass.xml" },
+        { "taken name, Cancel", "Lead.xml", "Bass", true, "Bass.xml", Next::askToReplace, false, nullptr, { "Bass.xml", "Lead.xml" }, "Lead.xml" },
+        { "a name already on disk that is refused now", "x..xml", "Fine", true, nullptr, Next::proceed, false, nullptr, { "Fine.xml" }, "Fine.xml" },
+        { "typed name refused", "Lead.xml", "../Lead", true, nullptr, Next::refuse, false, "Invalid Preset Name", { "Lead.xml" }, "Lead.xml" },
+        { "blocked word", "Lead.xml", "shit", true, nullptr, Next::refuse, false, "Preset Cannot Be Saved", { "Lead.xml" }, "Lead.xml" },
+        { "empty name", "Lead.xml", "  ", true, nullptr, Next::refuse, false, nullptr, { "Lead.xml" }, "Lead.xml" },
     };
 
     for (const auto& c : cases)
@@ -329,7 +329,6 @@ TEST (PresetActions, RenameCases)
         const auto nameBefore = t.property ("presetName");
         const auto pathBefore = t.property ("presetFullPath");
         const auto newName = juce::String (c.to).trim();
-        const auto expected = c.rewritten ? t.currentStateAs (newName, "Cy") : juce::String();
 
         const auto chosen = t.actions.chooseRenameTarget (oldFile, c.to, "Cy");
         EXPECT_EQ (chosen.next, c.next) << c.what;
@@ -347,13 +346,113 @@ TEST (PresetActions, RenameCases)
         EXPECT_EQ (message.has_value() ? message->title : juce::String(), juce::String (c.title)) << c.what;
         EXPECT_EQ (namesIn (folder), c.filesAfter) << c.what;
         const auto result = folder.getChildFile (c.result);
-        EXPECT_EQ (result.loadFileAsString(), c.rewritten ? expected : oldBytes) << c.what;
+        // Its own bytes, with the typed creator as its author when the rename went through.
+        EXPECT_EQ (result.loadFileAsString(), done ? handMadePreset ("Cy", "3.0") : oldBytes) << c.what;
         const auto follows = done && c.loaded;
         EXPECT_EQ (t.property ("presetName"), follows ? newName : nameBefore) << c.what;
         EXPECT_EQ (t.property ("presetFullPath"), follows ? result.getFullPathName() : pathBefore) << c.what;
         EXPECT_EQ (t.property ("Author"), "Before Author") << c.what << ": a rename never sets it";
         EXPECT_EQ (t.savedSetting (SettingsKeys::presetLastAuthor), done ? "Cy" : "Bo") << c.what;
         EXPECT_TRUE (t.events ("preset_was_created").empty()) << c.what;
+    }
+}
+
+// A rename writes the typed creator into the preset's own file and changes nothing else of it.
+TEST (PresetActions, RenameWritesTheTypedCreatorAndKeepsEveryOtherByte)
+{
+    for (const bool loaded : { true, false })
+        for (const bool nameChanged : { true, false })
+            for (const bool creatorChanged : { true, false })
+            {
+                const auto to = nameChanged ? juce::String ("Bass") : juce::String ("Lead");
+                const auto creator = creatorChanged ? juce::String ("Cy & \"Co\"") : juce::String ("Eve");
+                SCOPED_TRACE ((loaded ? "loaded, " : "not loaded, ") + to + ", " + creator);
+                ActionsFixture t;
+                const auto folder = t.environment.makeUserFolder();
+                const auto oldFile = folder.getChildFile ("Lead.xml");
+                setPlainValue (t.processor, "weight", 3.7f);
+                ASSERT_TRUE (PresetManagerOstrel::savePresetAsXML (t.processor.apvts, oldFile, "Eve", "Lead"));
+                const auto oldBytes = oldFile.loadFileAsString();
+                if (loaded)
+                {
+                    t.state().setProperty ("presetName", "Lead", nullptr);
+                    t.state().setProperty ("presetFullPath", oldFile.getFullPathName(), nullptr);
+                }
+                setPlainValue (t.processor, "weight", 9.0f);
+
+                const auto chosen = t.actions.chooseRenameTarget (oldFile, to, creator);
+                ASSERT_EQ (chosen.next, Next::proceed);
+                const auto outcome = t.actions.renamePreset (oldFile, chosen.file, to, creator);
+
+                EXPECT_TRUE (outcome.done);
+                EXPECT_FALSE (outcome.message.has_value());
+                const auto result = folder.getChildFile (to + ".xml");
+                EXPECT_EQ (namesIn (folder), juce::StringArray (result.getFileName()));
+                EXPECT_EQ (result.loadFileAsString(),
+                           creatorChanged ? oldBytes.replace ("Author=\"Eve\"", "Author=\"Cy &amp; &quot;Co&quot;\"")
+                                          : oldBytes);
+                EXPECT_EQ (PresetManagerOstrel::getPresetAuthor (result), creator);
+                EXPECT_EQ (t.property ("presetName"), loaded ? to : juce::String ("Before"));
+                EXPECT_EQ (t.property ("presetFullPath"), loaded ? result.getFullPathName() : juce::String ("/elsewhere/Before.xml"));
+                EXPECT_EQ (t.property ("Author"), "Before Author");
+            }
+}
+
+TEST (PresetActions, RenameKeepsAByteOrderMarkAndRefusesAFileThatIsNoPreset)
+{
+    ActionsFixture t;
+    const auto folder = t.environment.makeUserFolder();
+    const auto marked = folder.getChildFile ("Marked.xml");
+    const juce::String body = "<ostrelAPVTS Author=\"Eve\">\n  <PARAM id=\"release\" value=\"3.0\"/>\n</ostrelAPVTS>\n";
+    juce::MemoryBlock original ("\xef\xbb\xbf", 3);
+    original.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    ASSERT_TRUE (marked.replaceWithData (original.getData(), original.getSize()));
+    const auto bad = folder.getChildFile ("Bad.xml");
+    ASSERT_TRUE (bad.replaceWithText ("<ostrelAPVTS Author=\"Eve\"><PARAM id="));
+
+    auto outcome = t.actions.renamePreset (marked, folder.getChildFile ("Moved.xml"), "Moved", "Cy");
+    EXPECT_TRUE (outcome.done);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("Moved.xml").loadFileAsData (bytes));
+    const auto renamed = body.replace ("Eve", "Cy");
+    juce::MemoryBlock expected ("\xef\xbb\xbf", 3);
+    expected.append (renamed.toRawUTF8(), renamed.getNumBytesAsUTF8());
+    EXPECT_TRUE (bytes == expected);
+
+    outcome = t.actions.renamePreset (bad, folder.getChildFile ("Fixed.xml"), "Fixed", "Cy");
+    EXPECT_FALSE (outcome.done);
+    EXPECT_EQ (outcome.message, (PresetMessage { "Rename Failed", "Could not rename preset." }));
+    EXPECT_EQ (namesIn (folder), (juce::StringArray { "Bad.xml", "Moved.xml" }));
+}
+
+// The author's place in the root's start tag, whatever the file's layout.
+TEST (PresetAuthorAttribute, OnlyTheRootsAuthorValueChanges)
+{
+    struct Case
+    {
+        const char* document;
+        const char* author;
+        const char* expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>\r\n\r\n<ostrelAPVTS Author=\"Eve\" presetName=\"A\">\r\n  <PARAM id=\"release\" value=\"4\"/>\r\n</ostrelAPVTS>\r\n",
+          "Cy", "<?xml version=\"1.0\"?>\r\n\r\n<ostrelAPVTS Author=\"Cy\" presetName=\"A\">\r\n  <PARAM id=\"release\" value=\"4\"/>\r\n</ostrelAPVTS>\r\n" },
+        { "<!-- Author=\"x\" --><ostrelAPVTS\r\n    presetName=\"A\"\r\n    Author = 'Eve'><Author Author=\"k\"/></ostrelAPVTS>",
+          "O'Neil <3>", "<!-- Author=\"x\" --><ostrelAPVTS\r\n    presetName=\"A\"\r\n    Author = 'O&apos;Neil &lt;3&gt;'><Author Author=\"k\"/></ostrelAPVTS>" },
+        { "<ostrelAPVTS presetName=\"A\"/>", "Cy", "<ostrelAPVTS Author=\"Cy\" presetName=\"A\"/>" },
+        { "<ostrelAPVTS Author=\"\u00e9ve\" Author=\"Second\"/>", "", "<ostrelAPVTS Author=\"\" Author=\"Second\"/>" },
+        { "<ostrelAPVTS author=\"Eve\"/>", "Line\nTwo", "<ostrelAPVTS Author=\"Line&#10;Two\" author=\"Eve\"/>" },
+        { "<ostrelAPVTS Author=\"Eve/>", "Cy", nullptr },
+        { "<ostrelAPVTS Author=Eve/>", "Cy", nullptr },
+        { "no document", "Cy", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto edited = PresetAuthorAttribute::withAuthor (juce::String::fromUTF8 (c.document), juce::String::fromUTF8 (c.author));
+        if (c.expected == nullptr)
+            EXPECT_FALSE (edited.has_value()) << c.document;
+        else
+            EXPECT_EQ (edited.value_or ("refused"), juce::String::fromUTF8 (c.expected)) << c.document;
     }
 }
 
@@ -467,20 +566,17 @@ TEST (PresetActions, DISABLED_WritesThatRunOutOfSpace)
     t.state().setProperty ("presetFullPath", kept.getFullPathName(), nullptr);
     outcome = t.actions.renamePreset (kept, kept, "Keep", "Ann");
     EXPECT_FALSE (outcome.done);
-    EXPECT_EQ (outcome.message,
-               (PresetMessage { "Rename Failed", "Could not write preset 'Keep' to:\n" + kept.getFullPathName() }));
+    EXPECT_EQ (outcome.message, (PresetMessage { "Rename Failed", "Could not rename preset." }));
     EXPECT_EQ (kept.loadFileAsString(), keptBytes);
 
     t.state().setProperty ("presetFullPath", lead.getFullPathName(), nullptr);
     const auto moved = folder.getChildFile ("Moved.xml");
     outcome = t.actions.renamePreset (lead, moved, "Moved", "Ann");
-    EXPECT_TRUE (outcome.done) << "the move stands";
-    EXPECT_EQ (outcome.message, (PresetMessage { "Rename Failed", "Preset renamed, but its settings could not be "
-                                                                  "written to:\n" + moved.getFullPathName() }));
-    EXPECT_EQ (moved.loadFileAsString(), leadBytes);
-    EXPECT_EQ (t.property ("presetName"), "Moved");
-    EXPECT_EQ (t.property ("presetFullPath"), moved.getFullPathName());
-    EXPECT_EQ (namesIn (folder), (juce::StringArray { "Keep.xml", "Moved.xml" }));
+    EXPECT_FALSE (outcome.done) << "nothing moves before the new file is whole";
+    EXPECT_EQ (outcome.message, (PresetMessage { "Rename Failed", "Could not rename preset." }));
+    EXPECT_EQ (lead.loadFileAsString(), leadBytes);
+    EXPECT_EQ (t.property ("presetFullPath"), lead.getFullPathName());
+    EXPECT_EQ (namesIn (folder), (juce::StringArray { "Keep.xml", "Lead.xml" }));
 }
 
 TEST (PresetActionsOnAFullDisk, NothingIsLostAndEveryFailureIsShown)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 
 #include "TestSupport.h"
 #include "presets/PresetTestEnvironment.h"
 #include "presets/PresetTestSupport.h"
 #include "support/GestureRecorder.h"
+#include "support/SimulatedHost.h"
 
 namespace
 {
@@ -274,7 +278,7 @@ TEST (PresetLoading, ExcludedParametersAndTheThemeKeepTheirValuesAndTheFileBring
     EXPECT_TRUE ((bool) state.getProperty ("unitBaseAltActive"));
     EXPECT_EQ (state.getProperty ("Author").toString(), "Bo");
     EXPECT_EQ (state.getProperty ("presetName").toString(), "Hand");
-    EXPECT_EQ (state.getProperty ("custom").toString(), "x");
+    EXPECT_FALSE (state.hasProperty ("custom")) << "nothing the state does not know comes from the file";
     EXPECT_EQ (state.getProperty ("presetFullPath").toString(), file.getFullPathName());
     EXPECT_FALSE (state.hasProperty ("earlyBetaVersion"));
     EXPECT_FALSE (state.hasProperty ("leftover"));
@@ -300,7 +304,7 @@ TEST (PresetLoading, EveryParameterTheLoadMovesReachesTheHostInAGestureOfItsOwn)
 
     EXPECT_EQ (gestures.kindsFor ("release"), "begin value end");
     EXPECT_EQ (gestures.kindsFor ("weight"), "begin value end") << "absent from the file: back to its default";
-    EXPECT_EQ (gestures.kindsFor ("threshold"), "begin value value end") << "taken from the file, then given back";
+    EXPECT_EQ (gestures.kindsFor ("threshold"), "") << "left alone: the file's value never reaches it";
     EXPECT_EQ (plainValueOf (processor, "threshold"), 6.0f);
     EXPECT_EQ (gestures.kindsFor ("modeChoice"), "") << "a value the load leaves alone sends nothing";
     EXPECT_EQ (gestures.kindsFor ("width"), "");
@@ -369,4 +373,164 @@ TEST (PresetLoading, AnotherRootTagBringsItsValuesButTheStateKeepsItsTypeForTheH
     restored.setStateInformation (session.getData(), (int) session.getSize());
     EXPECT_EQ (plainValueOf (restored, "release"), 4.5f);
     EXPECT_EQ (restored.apvts.state.getProperty ("Author").toString(), "Cy");
+}
+
+namespace
+{
+// Input and output gain, match gain and 1:1 away from their defaults, as a user has them set.
+void setTheFourAwayFromDefaults (VorlaneAudioProcessor& processor)
+{
+    setPlainValue (processor, "threshold", 6.47f);
+    setPlainValue (processor, "output", -4.54f);
+    setPlainValue (processor, "matchGainButton", 1.0f);
+    setPlainValue (processor, "oneToOneButton", 1.0f);
+}
+
+juce::String presetHoldingTheFour (const juce::String& threshold, const juce::String& output,
+                                   const juce::String& matchGain, const juce::String& oneToOne)
+{
+    return "<ostrelAPVTS presetName=\"Four\">\n"
+           "  <PARAM id=\"threshold\" value=\"" + threshold + "\"/>\n"
+           "  <PARAM id=\"output\" value=\"" + output + "\"/>\n"
+           "  <PARAM id=\"matchGainButton\" value=\"" + matchGain + "\"/>\n"
+           "  <PARAM id=\"oneToOneButton\" value=\"" + oneToOne + "\"/>\n"
+           "  <PARAM id=\"release\" value=\"4.0\"/>\n"
+           "</ostrelAPVTS>\n";
+}
+
+struct PresetBody
+{
+    const char* name;
+    juce::String text;
+};
+
+std::vector<PresetBody> presetsForTheFour()
+{
+    return {
+        { "without the four", "<ostrelAPVTS presetName=\"Plain\"><PARAM id=\"release\" value=\"4.0\"/></ostrelAPVTS>" },
+        { "holding the four", presetHoldingTheFour ("12.0", "-3.0", "1.0", "1.0") },
+        { "holding them at their defaults", presetHoldingTheFour ("0.0", "0.0", "0.0", "0.0") },
+        { "holding them out of range", presetHoldingTheFour ("1e300", "50", "7", "-3") },
+        { "holding them not finite", presetHoldingTheFour ("nan", "inf", "-inf", "NaN") },
+        { "holding them under other tags and twice",
+          "<ostrelAPVTS><param id=\"threshold\" value=\"12\"/><OTHER id=\"output\" value=\"-3\"/>"
+          "<PARAM id=\"release\" value=\"4.0\"/><PARAM id=\"release\" value=\"9.0\"/></ostrelAPVTS>" },
+    };
+}
+} // namespace
+
+TEST (PresetLoading, TheParametersALoadLeavesAloneHearNothingAndEveryMovedOneHasOneGesture)
+{
+    for (const auto& preset : presetsForTheFour())
+    {
+        SCOPED_TRACE (preset.name);
+        PresetTestEnvironment environment;
+        const auto file = writeText (environment.makeUserFolder().getChildFile ("Four.xml"), preset.text);
+        VorlaneAudioProcessor processor;
+        setTheFourAwayFromDefaults (processor);
+        setPlainValue (processor, "weight", 5.0f);
+        const auto before = normalisedValuesOf (processor);
+        GestureRecorder gestures (processor);
+
+        ASSERT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+
+        for (const auto& id : excludedIds)
+        {
+            EXPECT_EQ (gestures.kindsFor (id), "") << id;
+            EXPECT_EQ (parameterOf (processor, id).getValue(), before.at (id)) << id;
+        }
+        for (const auto& id : parameterIdsOf (processor))
+            if (! excludedIds.contains (id))
+                EXPECT_EQ (gestures.kindsFor (id), parameterOf (processor, id).getValue() != before.at (id) ? "begin value end" : "")
+                    << id;
+        EXPECT_EQ (plainValueOf (processor, "release"), 4.0f);
+        EXPECT_EQ (plainValueOf (processor, "weight"), 0.0f) << "absent from the file: its default";
+        gestures.expectNoOpenGesture();
+    }
+}
+
+// The audio thread reads the gains of every block while the message thread loads presets.
+TEST (PresetLoading, NoBlockRenderedAcrossLoadsRunsAtAnotherGain)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    std::vector<juce::File> files;
+    for (const auto& preset : presetsForTheFour())
+        files.push_back (writeText (folder.getChildFile (juce::String (preset.name) + ".xml"), preset.text));
+
+    VorlaneAudioProcessor processor;
+    setTheFourAwayFromDefaults (processor);
+    // Match gain follows the loudness readouts, which every load resets: off, the level shows the gains alone.
+    setPlainValue (processor, "matchGainButton", 0.0f);
+    SimulatedHost host (processor);
+    ASSERT_TRUE (host.prepare (48000.0, 480, 2));
+    auto* inputGain = processor.apvts.getRawParameterValue ("threshold");
+    auto* outputGain = processor.apvts.getRawParameterValue ("output");
+    const auto input = inputGain->load(), output = outputGain->load();
+
+    std::atomic<bool> finished { false };
+    int blocks = 0, blocksAtAnotherGain = 0, levelSteps = 0;
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 480);
+                           float lastLevel = 0.0f;
+                           while (! finished)
+                           {
+                               // Ten whole periods of 1 kHz, so a steady gain gives a steady level.
+                               for (int i = 0; i < 480; ++i)
+                                   for (int channel = 0; channel < 2; ++channel)
+                                       buffer.setSample (channel, i, 0.1f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f));
+                               if (! host.processBlock (buffer).processed)
+                                   continue;
+                               if (inputGain->load() != input || outputGain->load() != output)
+                                   ++blocksAtAnotherGain;
+                               const auto level = juce::Decibels::gainToDecibels (buffer.getRMSLevel (0, 0, 480));
+                               if (++blocks > 200 && std::abs (level - lastLevel) > 0.5f)
+                                   ++levelSteps;
+                               lastLevel = level;
+                           }
+                       });
+    for (int round = 0; round < 20; ++round)
+        for (const auto& file : files)
+        {
+            PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    while (blocks < 400)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    finished = true;
+    audio.join();
+
+    EXPECT_EQ (blocksAtAnotherGain, 0);
+    EXPECT_EQ (levelSteps, 0);
+    EXPECT_EQ (inputGain->load(), input);
+    EXPECT_EQ (outputGain->load(), output);
+}
+
+// Only the author, the name and the parameter entries of a file reach the state.
+TEST (PresetLoading, AFileWithManyRootAttributesLeavesAStateAsSmallAsAnOrdinaryOne)
+{
+    PresetTestEnvironment environment;
+    const auto folder = environment.makeUserFolder();
+    const juce::String entries = "<PARAM id=\"release\" value=\"4.0\"/><PARAM id=\"weight\" value=\"2.0\"/>";
+    juce::String attributes;
+    for (int i = 0; i < 60000; ++i)
+        attributes << " a" << i << "=\"1\"";
+    const auto plain = writeText (folder.getChildFile ("Plain.xml"),
+                                  "<ostrelAPVTS Author=\"Bo\" presetName=\"P\">" + entries + "</ostrelAPVTS>");
+    const auto heavy = writeText (folder.getChildFile ("Heavy.xml"),
+                                  "<ostrelAPVTS Author=\"Bo\" presetName=\"P\"" + attributes + ">" + entries
+                                      + "<EXTRA id=\"weight\" value=\"9\" note=\"x\"/></ostrelAPVTS>");
+    ASSERT_LT (heavy.getSize(), 1024 * 1024);
+
+    auto stateSizeAfterLoading = [] (const juce::File& file)
+    {
+        VorlaneAudioProcessor processor;
+        EXPECT_TRUE (PresetManagerOstrel::loadPresetFromXML (processor.apvts, file, processor));
+        EXPECT_EQ (plainValueOf (processor, "weight"), 2.0f);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state.getSize();
+    };
+    EXPECT_EQ (stateSizeAfterLoading (heavy), stateSizeAfterLoading (plain));
 }

@@ -159,7 +159,7 @@ TEST (FooterParameterOstrel, TypedTexts)
         const char* typed;
         double expected;
     };
-    for (const auto& c : { Case { "12.5%", 12.5 }, Case { "letters", 0.0 }, Case { "nan", 37.0 }, Case { "inf", 37.0 },
+    for (const auto& c : { Case { "12.5%", 12.5 }, Case { "letters", 37.0 }, Case { "nan", 37.0 }, Case { "inf", 37.0 },
                            Case { "1e999", 37.0 }, Case { "250", 100.0 } })
     {
         auto f = Field::stereoLink (37.0);

@@ -139,6 +139,25 @@ TEST (KnobOstrel, CommandClickCallsTheOwner230MsLaterUnlessADoubleClickFollowsOr
     EXPECT_NE (dragged.knob.slider.getValue(), before) << "a Command-drag still drags";
 }
 
+TEST (KnobOstrel, ACommandDoubleClickWhoseSecondPressIsHeldNeverCallsTheOwner)
+{
+    for (const int heldMs : { 0, 100, 300 })
+    {
+        SCOPED_TRACE (heldMs);
+        Knob k;
+        k.click (command);
+        k.events.wait (50);
+        k.knob.mouseDown (k.events.press ({ 50, 40 }, command));
+        // The message loop runs while the button is held, so a click still waiting would be delivered.
+        ValueControlEvents::dispatch (heldMs);
+        k.events.wait (heldMs);
+        k.knob.mouseUp (k.events.release ({ 50, 40 }, false, command));
+        ValueControlEvents::dispatch (300);
+        EXPECT_EQ (k.lightsClicks, 0);
+        EXPECT_TRUE (k.knob.valueEditor.isBeingEdited());
+    }
+}
+
 TEST (KnobOstrel, TwoClicksFarApartInTimeOrPlaceOpenNoEditor)
 {
     Knob late;
@@ -155,14 +174,14 @@ TEST (KnobOstrel, TwoClicksFarApartInTimeOrPlaceOpenNoEditor)
     EXPECT_FALSE (far.knob.valueEditor.isBeingEdited());
 }
 
-TEST (KnobOstrel, TypedValuesAreLimitedAndNonNumbersOrNonFiniteTextsAreHandled)
+TEST (KnobOstrel, TypedValuesAreLimitedAndTextsThatAreNoFiniteNumberChangeNothing)
 {
     struct Case
     {
         const char* typed;
         double expected;
     };
-    for (const auto& c : { Case { "7.5", 7.5 }, Case { "12", 10.0 }, Case { "abc", 0.0 }, Case { " 3.2 dB", 3.2 },
+    for (const auto& c : { Case { "7.5", 7.5 }, Case { "12", 10.0 }, Case { "abc", 4.0 }, Case { " 3.2 dB", 4.0 }, Case { " 3.2 ", 3.2 },
                            Case { "nan", 4.0 }, Case { "inf", 4.0 }, Case { "-1e999", 4.0 } })
     {
         Knob k;

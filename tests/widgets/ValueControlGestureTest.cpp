@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "widgets/ValueControlRig.h"
@@ -140,4 +142,60 @@ TEST (ValueControlGestures, AKnobCommandClickKeepsItsValueAndCallsTheOwnerOnce)
     rig.stepTimers();
     EXPECT_EQ (clicks, 1);
     EXPECT_DOUBLE_EQ (rig.knob->slider.getValue(), before);
+}
+
+// One reading rule for every control: a number, with the unit the control itself shows; any other
+// text leaves the value as it was and sends nothing.
+TEST (ValueControlGestures, TypedEntriesOnEveryControl)
+{
+    constexpr double unchanged = std::numeric_limits<double>::quiet_NaN();
+    struct Entry
+    {
+        const char* typed;
+        // The value after the entry, for knob, input, output, stereo link, release.
+        std::array<double, 5> expected;
+    };
+    const Entry entries[] = {
+        { "abc", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "x", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { " ", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "-", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "+", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { ".", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "3 dB", { unchanged, 3.0, 0.0, unchanged, unchanged } },
+        { "3dB", { unchanged, 3.0, 0.0, unchanged, unchanged } },
+        { "-4.5 dB", { unchanged, 0.0, -4.5, unchanged, unchanged } },
+        { "51%", { unchanged, unchanged, unchanged, 51.0, unchanged } },
+        { "1e9", { 10.0, 18.0, 0.0, 100.0, 10.0 } },
+        { "-5", { 0.0, 0.0, -5.0, 0.0, 0.0 } },
+        { "+2.5", { 2.5, 2.5, 0.0, 2.5, 2.5 } },
+        { "nan", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "inf", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+        { "7,5", { unchanged, unchanged, unchanged, unchanged, unchanged } },
+    };
+
+    VorlaneAudioProcessor processor;
+    for (const auto& entry : entries)
+        for (const auto control : { Control::knob, Control::inputFader, Control::outputFader, Control::stereoLink,
+                                    Control::release })
+        {
+            SCOPED_TRACE (std::string (nameOf (control)) + ", \"" + entry.typed + "\"");
+            auto rig = std::make_unique<Rig> (processor, control);
+            auto* parameter = processor.apvts.getParameter (rig->parameterId);
+            const auto before = parameter->convertFrom0to1 (parameter->getValue());
+            rig->openEntry();
+            rig->gestures->clear();
+            ValueControlEvents::typeAndClose (rig->entryLabel(), entry.typed, juce::KeyPress (juce::KeyPress::returnKey));
+            ValueControlEvents::dispatch (10);
+
+            const auto typed = entry.expected[(size_t) control];
+            const auto changes = ! std::isnan (typed);
+            // As the parameter holds the typed value, after its range and step.
+            const auto expected = changes ? parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) typed)) : before;
+            EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValue()), expected);
+            EXPECT_EQ (rig->kinds(), changes && expected != before ? "begin value end" : "");
+            rig->gestures->expectNoOpenGesture();
+            rig->tearDown();
+        }
 }

@@ -80,6 +80,7 @@ struct Rig
             case Control::release:
                 field = std::make_unique<FooterParameterOstrel>();
                 field->nameText = control == Control::stereoLink ? "STEREO LINK " : "";
+                field->unitSuffix = control == Control::stereoLink ? "%" : "";
                 field->ownerDrawsValue = control == Control::release;
                 field->decimals = control == Control::release ? 1 : 0;
                 field->dragFactor = control == Control::release ? 0.0078125f : 0.125f;
