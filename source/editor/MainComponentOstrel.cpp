@@ -1972,9 +1972,8 @@ void MainComponentOstrel::paintFaderPointers (juce::Graphics& g)
         if (! image->isValid())
             continue;
         const int top = Widgets::R (26.75f, s) + fader->getY() + fader->handle.getY();
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (*image, Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
-                     Widgets::quarterScaled (image->getHeight(), s), 0, 0, image->getWidth(), image->getHeight());
+        drawStretched (g, *image, { Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
+                                    Widgets::quarterScaled (image->getHeight(), s) });
     }
 }
 

@@ -399,11 +399,11 @@ TEST_F (MainWindowPaint, FaderValuesKeepAGapToTheirPointersThatGrowsWithTheWindo
         side.pointer = {};
         const auto withoutPointer = painted();
         side.pointer = pointerImage;
-        // The pointer's ink: where the window's own drawing differs without it.
+        // The pointer's ink: where the window's own drawing is plainly brighter with it.
         juce::Rectangle<int> pointerInk;
         for (int y = 0; y < withPointer.getHeight(); ++y)
             for (int x = 0; x < withPointer.getWidth(); ++x)
-                if (withPointer.getPixelAt (x, y) != withoutPointer.getPixelAt (x, y))
+                if (withPointer.getPixelAt (x, y).getBrightness() > withoutPointer.getPixelAt (x, y).getBrightness() + 0.25f)
                     pointerInk = pointerInk.getUnion ({ x, y, 1, 1 });
         return side.pointerRightOfValue ? pointerInk.getX() - value.getRight() : value.getX() - pointerInk.getRight();
     };
