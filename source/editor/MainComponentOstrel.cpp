@@ -1255,12 +1255,12 @@ void MainComponentOstrel::layoutDeveloperToggleAndTooltipLayer (float s)
     using Widgets::R;
     limiterDevButton.setBounds (R (7.25f, s), R (563.25f, s), R (112.5f, s), R (13.5f, s));
     limiterDevButton.setVisible (processor.developerMode);
-    tooltipManager.setBounds (R (541.25f, s), R (563.25f, s), R (257.5f, s), R (60.5f, s));
-    tooltipManager.toFront (false);
     if (tooltipManager.scale != s)
         tooltipManager.setScale (s);
     // The text sits at (561.5, 571.5) in design units, each product formed before the difference.
-    tooltipManager.textArea = { 561.5f * s - 541.25f * s, 571.5f * s - 563.25f * s, 222.75f * s, 43.5f * s };
+    tooltipManager.setLayout ({ R (541.25f, s), R (563.25f, s), R (257.5f, s), R (60.5f, s) },
+                              { 561.5f * s - 541.25f * s, 571.5f * s - 563.25f * s, 222.75f * s, 43.5f * s });
+    tooltipManager.toFront (false);
 }
 
 void MainComponentOstrel::bringFocusedLayersToFront()
@@ -1972,9 +1972,8 @@ void MainComponentOstrel::paintFaderPointers (juce::Graphics& g)
         if (! image->isValid())
             continue;
         const int top = Widgets::R (26.75f, s) + fader->getY() + fader->handle.getY();
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (*image, Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
-                     Widgets::quarterScaled (image->getHeight(), s), 0, 0, image->getWidth(), image->getHeight());
+        drawStretched (g, *image, { Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
+                                    Widgets::quarterScaled (image->getHeight(), s) });
     }
 }
 

@@ -268,11 +268,11 @@ void settingsComponent::resized()
 
     const auto tipWidth = truncated (560.0f, s);
     const auto tipHeight = truncated (60.0f, s);
-    tooltipManager.setBounds ((width - tipWidth) / 2, height - 2 * truncated (30.0f, s) - truncated (25.0f, s) - tipHeight,
-                              tipWidth, tipHeight);
     if (tooltipManager.scale != s)
         tooltipManager.setScale (s);
-    tooltipManager.textArea = { 0.0f, 0.0f, (float) tipWidth, (float) tipHeight };
+    tooltipManager.setLayout ({ (width - tipWidth) / 2, height - 2 * truncated (30.0f, s) - truncated (25.0f, s) - tipHeight,
+                                tipWidth, tipHeight },
+                              { 0.0f, 0.0f, (float) tipWidth, (float) tipHeight });
 
     const auto padding = truncated (15.0f, s);
     closeButton.padding = padding;

@@ -42,18 +42,20 @@ void CustomLabel::paint (juce::Graphics& g)
         w2 = widthUp (unitPaintFont, unit);
     }
 
+    // The centring's allowance grows with the window, and the unit's place is rounded only once,
+    // so the text keeps its distance to the fader's pointer at every scale.
+    const auto allowance = 10.0f * scale;
     int numberX = 0, unitX = 0;
     if (isOutput)
     {
-        const auto r1 = widthUp (numberPaintFont, "0.0"), r2 = widthUp (unitPaintFont, " dB");
-        const auto left = juce::jmax (0, (width - r1 - r2 - 10) / 2);
-        unitX = left + r1 + unitOffset;
+        const auto r1 = numberPaintFont.getStringWidthFloat ("0.0"), r2 = unitPaintFont.getStringWidthFloat (" dB");
+        const auto left = juce::jmax (0.0f, ((float) width - r1 - r2 - allowance) * 0.5f);
+        unitX = juce::roundToInt (left + r1 + unitOffset);
         numberX = juce::jmax (0, unitX - w1);
     }
     else
     {
-        const auto gap = scale >= 1.0f ? 10 : juce::roundToInt (10.0f * scale);
-        numberX = juce::jmax (0, (width - (w1 + w2 + gap)) / 2);
+        numberX = juce::jmax (0, (width - (w1 + w2 + juce::roundToInt (allowance))) / 2);
         unitX = numberX + w1;
     }
 

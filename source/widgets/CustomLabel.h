@@ -14,7 +14,7 @@ public:
     static std::pair<juce::String, juce::String> numberAndUnit (const juce::String& text);
 
     bool isOutput = false;
-    int unitOffset = 0; // pixels at the current scale
+    float unitOffset = 0.0f; // pixels at the current scale, unrounded
     float scale = 1.0f;
     juce::Font numberFont, unitFont;
 };

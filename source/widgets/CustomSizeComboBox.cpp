@@ -32,9 +32,10 @@ CustomSizeComboBox::CustomSizeComboBox() : DropDownChooser (chooserStyle, sizeSt
 {
 }
 
+// The rows are set in the header's typeface, as the face's unit, not in the heavier grotesk of its digits.
 std::unique_ptr<ChooserPopupItem> CustomSizeComboBox::makeRow (int index) const
 {
-    return std::make_unique<CustomSizePopupItem> (style, shownText (index), valueFont, index == selectedIndex, scale);
+    return std::make_unique<CustomSizePopupItem> (style, shownText (index), unitFont, index == selectedIndex, scale);
 }
 
 std::unique_ptr<juce::LookAndFeel_V4> CustomSizeComboBox::makePopupLookAndFeel() const

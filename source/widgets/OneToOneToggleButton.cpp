@@ -6,7 +6,10 @@ constexpr float labelPointHeight = 11.0f;
 constexpr float labelKerning = -0.002f;
 } // namespace
 
-OneToOneToggleButton::OneToOneToggleButton() = default;
+OneToOneToggleButton::OneToOneToggleButton()
+{
+    updateFonts();
+}
 
 OneToOneToggleButton::~OneToOneToggleButton() = default;
 

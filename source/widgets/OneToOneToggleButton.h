@@ -10,7 +10,8 @@ public:
     OneToOneToggleButton();
     ~OneToOneToggleButton() override;
 
-    // Rebuilds both fonts from the toggle button's scale (the owner stores it there first).
+    // Rebuilds both fonts from the toggle button's scale (the owner stores it there first); the
+    // constructor builds them at 1.0.
     void updateFonts();
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;

@@ -63,7 +63,7 @@ void ParameterOstrel::resized()
     nameLabel.setJustificationType (juce::Justification::centredTop);
 
     valueLabel.isOutput = isOutput;
-    valueLabel.unitOffset = R ((float) unitOffset * 0.25f, s);
+    valueLabel.unitOffset = (float) unitOffset * 0.25f * s;
 
     const auto pointHeight = 17.32f * s;
     nameLabel.setFont (Widgets::makeFont (EmbeddedFonts::Face::rethinkSansExtraBold, pointHeight));

@@ -1,6 +1,12 @@
 #include "widgets/PresetNavButton.h"
 
-PresetNavButton::PresetNavButton (const juce::String& buttonText) : juce::TextButton (buttonText)
+namespace
+{
+constexpr float fontPointHeight = 16.0f;
+}
+
+PresetNavButton::PresetNavButton (const juce::String& buttonText)
+    : juce::TextButton (buttonText), font (Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, fontPointHeight))
 {
     setOpaque (false);
     setColour (buttonColourId, juce::Colours::transparentBlack);
@@ -16,7 +22,7 @@ void PresetNavButton::setScale (float newScale)
     if (newScale == scale)
         return;
     scale = newScale;
-    font = Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, 16.0f * scale);
+    font = Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, fontPointHeight * scale);
     repaint();
 }
 

@@ -1,6 +1,12 @@
 #include "widgets/SoftSatModeButton.h"
 
-SoftSatModeButton::SoftSatModeButton (const juce::String& buttonText) : juce::TextButton (buttonText)
+namespace
+{
+constexpr float fontPointHeight = 12.0f;
+}
+
+SoftSatModeButton::SoftSatModeButton (const juce::String& buttonText)
+    : juce::TextButton (buttonText), font (Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, fontPointHeight))
 {
     setColour (buttonColourId, juce::Colours::transparentBlack);
     setColour (buttonOnColourId, juce::Colours::transparentBlack);
@@ -15,7 +21,7 @@ void SoftSatModeButton::setScale (float newScale)
     if (newScale == scale)
         return;
     scale = newScale;
-    font = Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, 12.0f * scale);
+    font = Widgets::makeFont (EmbeddedFonts::Face::interTightRegular, fontPointHeight * scale);
     repaint();
 }
 

@@ -2,6 +2,9 @@
 
 #include "widgets/WidgetConventions.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 struct TipEntry
@@ -131,6 +134,14 @@ juce::String TooltipManager::getTipText (juce::String key)
     return placeholderText;
 }
 
+juce::StringArray TooltipManager::getTipKeys()
+{
+    juce::StringArray keys;
+    for (const auto& entry : tipTable)
+        keys.addIfNotAlreadyThere (entry.key);
+    return keys;
+}
+
 void TooltipManager::setScale (float newScale)
 {
     scale = newScale;
@@ -138,11 +149,53 @@ void TooltipManager::setScale (float newScale)
     cachedScale = -1.0f;
 }
 
+void TooltipManager::setLayout (juce::Rectangle<int> layerBounds, juce::Rectangle<float> area)
+{
+    layoutBounds = layerBounds;
+    layoutArea = area;
+    fitCurrentText();
+}
+
+float TooltipManager::heightOf (const juce::String& text)
+{
+    updateFonts();
+    juce::TextLayout layout;
+    layout.createLayout (buildAttributedText (text, juce::Colours::white), layoutArea.getWidth());
+    return layout.getHeight();
+}
+
+void TooltipManager::fitCurrentText()
+{
+    fontPointHeight = fontPointSteps[0];
+    fontScale = -1.0f;
+    cachedScale = -1.0f;
+    auto height = layoutArea.getHeight();
+    if (shown && layoutArea.getWidth() > 0.0f)
+    {
+        const auto* parent = getParentComponent();
+        const auto room = parent != nullptr ? (float) (parent->getHeight() - layoutBounds.getY()) - layoutArea.getY()
+                                            : std::numeric_limits<float>::max();
+        const auto text = getTipText (currentKey);
+        for (const auto points : fontPointSteps)
+        {
+            fontPointHeight = points;
+            fontScale = -1.0f;
+            height = juce::jmax (layoutArea.getHeight(), heightOf (text));
+            if (height <= room)
+                break;
+        }
+    }
+    textArea = layoutArea.withHeight (height);
+    const auto bottom = (int) std::ceil ((float) layoutBounds.getY() + textArea.getBottom());
+    setBounds (layoutBounds.withBottom (juce::jmax (layoutBounds.getBottom(), bottom)));
+}
+
 void TooltipManager::showTooltip (juce::String key, int)
 {
     if (key == currentKey && shown && ! fadingOut)
         return;
 
+    const bool newText = key != currentKey || ! shown;
     currentKey = key;
     if (cachedKey != key)
         cachedScale = -1.0f;
@@ -151,6 +204,8 @@ void TooltipManager::showTooltip (juce::String key, int)
     fadingOut = false;
     shown = true;
     opacity = 1.0f;
+    if (newText && ! layoutBounds.isEmpty())
+        fitCurrentText();
     toFront (false);
     repaint();
 }
@@ -203,8 +258,8 @@ void TooltipManager::updateFonts()
         return;
 
     fontScale = scale;
-    boldFont = Widgets::makeFont (EmbeddedFonts::Face::interTightSemiBold, 11.0f * scale);
-    regularFont = Widgets::makeFont (EmbeddedFonts::Face::interTightLight, 11.0f * scale);
+    boldFont = Widgets::makeFont (EmbeddedFonts::Face::interTightSemiBold, fontPointHeight * scale);
+    regularFont = Widgets::makeFont (EmbeddedFonts::Face::interTightLight, fontPointHeight * scale);
 }
 
 juce::AttributedString TooltipManager::buildAttributedText (const juce::String& text, juce::Colour colour) const

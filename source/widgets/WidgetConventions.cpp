@@ -1,5 +1,7 @@
 #include "widgets/WidgetConventions.h"
 
+#include "widgets/DownscaledPictures.h"
+
 namespace Widgets
 {
 void reportHover (const HoverCallback& onHover, bool entered, const juce::String& tooltipKey)
@@ -24,6 +26,13 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! isDrawable (image, (float) destination.getWidth(), (float) destination.getHeight()))
         return false;
+    const bool smaller = destination.getWidth() < image.getWidth() || destination.getHeight() < image.getHeight();
+    if (smaller && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        g.drawImageAt (DownscaledPictures::of (image, destination.getWidth(), destination.getHeight()),
+                       destination.getX(), destination.getY());
+        return true;
+    }
     g.drawImage (image, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0,
                  0, image.getWidth(), image.getHeight());
     return true;

@@ -38,7 +38,9 @@ juce::Font makeFont (EmbeddedFonts::Face face, float pointHeight, float extraKer
 bool isDrawable (const juce::Image& image, float drawnWidth, float drawnHeight);
 
 // Draws the whole image stretched into the destination, unless the rule above skips it.
-// Gives whether anything was drawn. The resampling quality is the context's current one.
+// Gives whether anything was drawn. An image drawn smaller than it is stored, into a context at
+// one pixel per unit, is scaled down in halving steps once per size (DownscaledPictures);
+// otherwise the resampling quality is the context's current one.
 bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> destination);
 bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> destination);
 

@@ -376,3 +376,41 @@ TEST_F (MainWindowPaint, LogoFollowsThemeAndBypassFallingBackToTheDefaultTheme)
         EXPECT_EQ (UiSnapshot::colourAt (painted(), logoCentre.x, logoCentre.y), row.shown);
     }
 }
+
+TEST_F (MainWindowPaint, FaderValuesKeepAGapToTheirPointersThatGrowsWithTheWindow)
+{
+    struct Side
+    {
+        const char* name;
+        MovingParameterOstrel& fader;
+        juce::Image& pointer;
+        bool pointerRightOfValue;
+    };
+    const Side sides[] { { "input", main().inputFader, main().inputFaderPointerImage, false },
+                         { "output", main().outputFader, main().outputFaderPointerImage, true } };
+    const auto gapAt = [this] (const Side& side, int sizeStep)
+    {
+        main().applyChosenSizeStep (sizeStep);
+        auto& label = side.fader.handle.valueLabel;
+        const auto value = UiSnapshot::alphaBounds (UiSnapshot::of (label), 64)
+                               + main().getLocalPoint (&label, juce::Point<int>());
+        const auto withPointer = painted();
+        const auto pointerImage = side.pointer;
+        side.pointer = {};
+        const auto withoutPointer = painted();
+        side.pointer = pointerImage;
+        // The pointer's ink: where the window's own drawing is plainly brighter with it.
+        juce::Rectangle<int> pointerInk;
+        for (int y = 0; y < withPointer.getHeight(); ++y)
+            for (int x = 0; x < withPointer.getWidth(); ++x)
+                if (withPointer.getPixelAt (x, y).getBrightness() > withoutPointer.getPixelAt (x, y).getBrightness() + 0.25f)
+                    pointerInk = pointerInk.getUnion ({ x, y, 1, 1 });
+        return side.pointerRightOfValue ? pointerInk.getX() - value.getRight() : value.getX() - pointerInk.getRight();
+    };
+    for (const auto& side : sides)
+    {
+        const auto atOne = gapAt (side, 2), atTwo = gapAt (side, 7);
+        EXPECT_GT (atOne, 0) << side.name;
+        EXPECT_NEAR (atTwo, 2 * atOne, 1) << side.name << ": " << atOne << " px at 100 %, " << atTwo << " at 200 %";
+    }
+}

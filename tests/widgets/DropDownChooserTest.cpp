@@ -174,6 +174,30 @@ TEST (SizeChooserFace, DrawsTheLabelAndTheValueInAnOutlinedBoxThatMayReachPastIt
     EXPECT_EQ (UiSnapshot::inkOf (image, image.getBounds(), grey, 20), 0);
 }
 
+namespace
+{
+struct SizeChooserRows : CustomSizeComboBox
+{
+    using CustomSizeComboBox::makeRow;
+};
+} // namespace
+
+TEST (SizeChooserRows, AreSetInTheHeadersTypefaceAtTheValuesSize)
+{
+    SizeChooserRows chooser;
+    for (const auto scale : { 1.0f, 0.6f, 2.0f })
+    {
+        chooser.setScale (scale);
+        for (int index = 0; index < chooser.items.size(); ++index)
+        {
+            const auto row = chooser.makeRow (index);
+            EXPECT_EQ (row->font.getTypefacePtr(), EmbeddedFonts::get (EmbeddedFonts::Face::rethinkSansBold)) << scale;
+            EXPECT_FLOAT_EQ (row->font.getHeightInPoints(), chooser.valueFont.getHeightInPoints()) << scale;
+            EXPECT_EQ (row->text, chooser.items[index]);
+        }
+    }
+}
+
 TEST (ChooserItems, RowsFollowTheParametersChoicesByIndex)
 {
     VorlaneAudioProcessor processor;

@@ -114,6 +114,38 @@ TEST (ModeSelectionPaint, DrawsTheCurrentModesSelectedPictureAndNothingElse)
     EXPECT_EQ (fixture.modeChanges, 0) << "a host change repaints without reporting a user change";
 }
 
+// The bottom row of each name's ink, alone in the row as the artwork draws it; unselected, so no
+// glow widens it.
+std::array<int, Chooser::numModes> nameBaselines (float scale)
+{
+    std::array<int, Chooser::numModes> baselines {};
+    for (int mode = 0; mode < Chooser::numModes; ++mode)
+    {
+        ChooserFixture fixture (false);
+        const auto picture = fixture.processor.uiImages[Chooser::firstImageSlot + Chooser::unselectedImageOf (mode)];
+        fixture.chooser.images[(size_t) Chooser::selectedImageOf (mode)] = picture;
+        fixture.chooser.images[(size_t) Chooser::unselectedImageOf (mode)] = picture;
+        fixture.chooser.setScale (scale);
+        fixture.chooser.setVerticalOffset (0);
+        fixture.chooser.setBounds (0, 0, Widgets::R (810.0f, scale), Widgets::R (340.0f, scale));
+        baselines[(size_t) mode] = UiSnapshot::alphaBounds (UiSnapshot::of (fixture.chooser), 128).getBottom();
+    }
+    return baselines;
+}
+
+TEST (ModeSelectionPaint, TheSixNamesShareOneBaseline)
+{
+    for (const auto scale : { 0.6f, 1.0f, 2.0f })
+    {
+        const auto baselines = nameBaselines (scale);
+        const auto [lowest, highest] = std::minmax_element (baselines.begin(), baselines.end());
+        juce::String rows;
+        for (const auto row : baselines)
+            rows << row << " ";
+        EXPECT_LE (*highest - *lowest, 1) << "scale " << scale << ": ink ends above rows " << rows;
+    }
+}
+
 namespace
 {
 struct ClickCase

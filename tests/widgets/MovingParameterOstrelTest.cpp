@@ -105,7 +105,7 @@ TEST (MovingParameterOstrel, NameLabelsAndUnitOffsetAtScale1)
     Fader input (true), output (false);
     EXPECT_EQ (input.fader.handle.nameLabel.getPosition(), juce::Point<int> (-8, -2));
     EXPECT_EQ (output.fader.handle.nameLabel.getPosition(), juce::Point<int> (10, -4));
-    EXPECT_EQ (output.fader.handle.valueLabel.unitOffset, 16);
+    EXPECT_FLOAT_EQ (output.fader.handle.valueLabel.unitOffset, 16.5f);
     EXPECT_TRUE (output.fader.handle.valueLabel.isOutput);
 }
 

@@ -224,6 +224,56 @@ TEST (OneToOneToggleButtonLook, LabelIgnoresTheButtonTextAndVanishesBelowAnOffse
     EXPECT_TRUE (UiSnapshot::isEmpty (UiSnapshot::withMargin (button, margin)));
 }
 
+namespace
+{
+struct TextInk
+{
+    juce::Rectangle<int> bounds;
+    int whitePixels = 0;
+};
+
+TextInk inkOf (juce::Component& button)
+{
+    const auto image = UiSnapshot::of (button);
+    return { UiSnapshot::alphaBounds (image, 128), UiSnapshot::inkOf (image, image.getBounds(), juce::Colours::white) };
+}
+
+// The ink of a button as built, then again after its fonts were made for scale 1.0 by a scale change.
+template <typename Button>
+std::pair<TextInk, TextInk> inkBeforeAndAfterFontsAtOne (Button& button, std::function<void (float)> changeScale)
+{
+    button.setSize (60, 40);
+    button.setToggleState (true, juce::dontSendNotification);
+    const auto asBuilt = inkOf (button);
+    changeScale (2.0f);
+    changeScale (1.0f);
+    return { asBuilt, inkOf (button) };
+}
+} // namespace
+
+TEST (TextButtonFonts, TextIsInItsOwnFontFromConstructionOn)
+{
+    SoftSatModeButton softSat ("B");
+    PresetNavButton presetNav (">");
+    OneToOneToggleButton oneToOne;
+    oneToOne.onColour = juce::Colours::white;
+    const std::pair<const char*, std::pair<TextInk, TextInk>> cases[] {
+        { "soft saturation type", inkBeforeAndAfterFontsAtOne (softSat, [&] (float s) { softSat.setScale (s); }) },
+        { "preset step", inkBeforeAndAfterFontsAtOne (presetNav, [&] (float s) { presetNav.setScale (s); }) },
+        { "1:1", inkBeforeAndAfterFontsAtOne (oneToOne, [&] (float s) {
+              oneToOne.scale = s;
+              oneToOne.updateFonts();
+          }) },
+    };
+    for (const auto& [name, ink] : cases)
+    {
+        const auto& [asBuilt, atOne] = ink;
+        EXPECT_GT (atOne.whitePixels, 10) << name;
+        EXPECT_EQ (asBuilt.bounds.toString(), atOne.bounds.toString()) << name;
+        EXPECT_EQ (asBuilt.whitePixels, atOne.whitePixels) << name;
+    }
+}
+
 TEST (InvisibleHitAreaButtonTest, DrawsNothingInAnyStateAndTakesClicks)
 {
     InvisibleHitAreaButton button;

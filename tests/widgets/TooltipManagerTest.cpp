@@ -212,46 +212,28 @@ INSTANTIATE_TEST_SUITE_P (
                        MarkupCase { "**Presets **can", { { "Presets ", true }, { "can", false } } },
                        MarkupCase { "no markers", { { "no markers", false } } }));
 
-namespace
-{
-// Height the text takes when laid out in the given width at scale 1, as the layer draws it.
-float laidOutHeight (const juce::String& key, float width)
-{
-    TooltipManager layer;
-    layer.setBounds (0, 0, 10, 10);
-    layer.textArea = { 0.0f, 0.0f, 1.0f, 1.0f };
-    layer.showTooltip (key, 0);
-    UiSnapshot::withMargin (layer, 0);
-    juce::TextLayout layout;
-    layout.createLayout (layer.buildAttributedText (TooltipManager::getTipText (key), juce::Colours::white), width);
-    return layout.getHeight();
-}
 
-const char* const mainWindowKeys[] = {
-    "inputGain", "inputMeters", "loudnessTextBox", "shortTerm", "integrated", "truePeak", "driveMeter", "outputGain",
-    "outputMeters", "limiter", "bypass", "threshold", "output", "release", "grLights", "modeSelection", "mode_0",
-    "mode_1", "mode_2", "mode_3", "mode_4", "mode_5", "balance", "softSat", "softSatType", "weight", "width",
-    "presetSelector", "stereoLink", "truePeakAware", "limiterDevMode", "matchGain", "dither", "ditherOption",
-    "oversampling", "oneToOne", "versionArea", "suggestAStart", "uiScale", "logo", "abSwitch", "uiColorSwitch",
-    "tooltips", "settingsMenu", "presetMenuIcon", "dynamicGlimmet", "glimmet", "grMeter"
-};
-const char* const settingsKeys[] = { "settingsShareUsageData", "settingsMaxOversamplingOffline",
-                                     "settingsSlowDownLights", "settingsStopGlimmetAnimation",
-                                     "settingsHideDriveLevel" };
-} // namespace
-
-// The main window's text area starts 8.25 below its layer's top, which is 60.5 high; the settings
-// panel's starts at the top of a layer 60 high.
-TEST (TooltipManager, OnlyTheKnownTextsOverrunTheirLayerAtScaleOne)
+TEST (TooltipManager, ATextWithoutRoomBelowTakesTheNextSmallerFontStepThatFits)
 {
-    juce::StringArray overruns;
-    for (const auto* key : mainWindowKeys)
-        if (laidOutHeight (key, 222.75f) > 60.5f - 8.25f)
-            overruns.add (key);
-    for (const auto* key : settingsKeys)
-        if (laidOutHeight (key, 560.0f) > 60.0f)
-            overruns.add (key);
-    // These two take four lines and pass the layer's bottom by about 3 px, onto the window's own
-    // drawing below it; the text stays readable. A new entry here is a text that needs a look.
-    EXPECT_EQ (overruns.joinIntoString (" "), "abSwitch glimmet");
+    // The main window's layer at scale 1 and its four-line text, in parents with less and less room.
+    struct Case
+    {
+        int parentHeight;
+        bool smallerStep;
+    };
+    for (const auto& row : { Case { 400, false }, Case { 62, true } })
+    {
+        juce::Component parent;
+        parent.setSize (300, row.parentHeight);
+        TooltipManager layer;
+        parent.addAndMakeVisible (layer);
+        layer.setScale (1.0f);
+        layer.setLayout ({ 0, 0, 258, 61 }, { 20.25f, 8.25f, 222.75f, 43.5f });
+        layer.showTooltip ("glimmet", 0);
+
+        EXPECT_EQ (layer.fontPointHeight < TooltipManager::fontPointSteps[0], row.smallerStep) << row.parentHeight;
+        EXPECT_LE (layer.getBottom(), row.parentHeight);
+        const auto ink = UiSnapshot::alphaBounds (UiSnapshot::withMargin (layer, 20)) - juce::Point<int> (20, 20);
+        EXPECT_TRUE (layer.getLocalBounds().contains (ink)) << ink.toString();
+    }
 }

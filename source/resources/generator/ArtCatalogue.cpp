@@ -33,12 +33,16 @@ ArtEntry caption (const juce::String& name, int width, int height, const juce::S
     return drawn (name, width, height, [text] (auto& g, auto area, auto& fonts) { PanelArt::paintCaption (g, area, text, fonts); });
 }
 
-void addModeLabels (std::vector<ArtEntry>& list, const juce::String& mode, int width, int height)
+// The mode row puts each name's picture with its top at the given design row; every name is
+// centred on one row of the window, so the six share a baseline whatever their pictures' heights.
+void addModeLabels (std::vector<ArtEntry>& list, const juce::String& mode, int width, int height, float designTop)
 {
+    constexpr float nameCentreDesignRow = 273.75f;
+    const float centreRow = (nameCentreDesignRow - designTop) * 4.0f;
     for (const bool selected : { true, false })
         list.push_back (drawn ("mode_" + mode.toLowerCase() + (selected ? "_selected" : "_unselected"), width, height,
-                               [mode, selected] (auto& g, auto area, auto& fonts)
-                               { IconArt::paintModeLabel (g, area, mode, selected, fonts); }));
+                               [mode, selected, centreRow] (auto& g, auto area, auto& fonts)
+                               { IconArt::paintModeLabel (g, area, mode, selected, centreRow, fonts); }));
 }
 
 void addKnobLabels (std::vector<ArtEntry>& list, const juce::String& key, const juce::String& text, int width, int height)
@@ -106,12 +110,12 @@ std::vector<ArtEntry> ArtCatalogue::all()
     list.push_back (icon ("icon_preset_menu", 60, 35, Icon::presetMenu));
     list.push_back (arrow ("mode_arrow_left", false));
     list.push_back (arrow ("mode_arrow_right", true));
-    addModeLabels (list, "Clean", 250, 158);
-    addModeLabels (list, "Open", 250, 158);
-    addModeLabels (list, "Vivid", 246, 158);
-    addModeLabels (list, "Vibrant", 300, 159);
-    addModeLabels (list, "Hot", 206, 156);
-    addModeLabels (list, "Striking", 300, 171);
+    addModeLabels (list, "Clean", 250, 158, 254.0f);
+    addModeLabels (list, "Open", 250, 158, 254.25f);
+    addModeLabels (list, "Vivid", 246, 158, 254.0f);
+    addModeLabels (list, "Vibrant", 300, 159, 253.75f);
+    addModeLabels (list, "Hot", 206, 156, 254.5f);
+    addModeLabels (list, "Striking", 300, 171, 254.0f);
     for (const bool top : { true, false })
         list.push_back (drawn (top ? "meter_lights_top" : "meter_lights_bottom", 48, 48 * 18, [top] (auto& g, auto, auto&)
                                { IconArt::paintUnlitLights (g, { 0, 0, 48, 48 }, 18, top); }));

@@ -1,5 +1,7 @@
 #include "ArtStyle.h"
 
+#include <vector>
+
 ArtTheme ArtTheme::standard()
 {
     return { false, juce::Colour (0xff141518), juce::Colour (0xff2b2d33), juce::Colour (0xff1e63ef),
@@ -57,17 +59,95 @@ void ArtStyle::drawCentredText (juce::Graphics& g, const juce::String& text, juc
     g.fillPath (textPath (text, area, font));
 }
 
+namespace
+{
+// Three passes of a running box blur along every row (or column), which together come close to a
+// Gaussian and reach exactly 3 x radius past the ink, no further.
+void boxBlur (std::vector<float>& values, int width, int height, int radius, bool alongRows)
+{
+    if (radius <= 0)
+        return;
+    const int length = alongRows ? width : height;
+    const int lines = alongRows ? height : width;
+    const size_t step = alongRows ? 1 : (size_t) width;
+    const size_t lineStep = alongRows ? (size_t) width : 1;
+    const float share = 1.0f / (float) (2 * radius + 1);
+    std::vector<float> line ((size_t) length);
+    for (int l = 0; l < lines; ++l)
+    {
+        float* const first = values.data() + (size_t) l * lineStep;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            for (int i = 0; i < length; ++i)
+                line[(size_t) i] = first[(size_t) i * step];
+            double sum = 0.0;
+            for (int i = 0; i <= radius && i < length; ++i)
+                sum += line[(size_t) i];
+            for (int i = 0; i < length; ++i)
+            {
+                first[(size_t) i * step] = (float) sum * share;
+                if (i + radius + 1 < length)
+                    sum += line[(size_t) (i + radius + 1)];
+                if (i - radius >= 0)
+                    sum -= line[(size_t) (i - radius)];
+            }
+        }
+    }
+}
+
+// The path's coverage over the whole picture, one value from 0 to 1 per pixel.
+std::vector<float> coverageOf (const juce::Path& path, juce::Rectangle<int> picture)
+{
+    juce::Image mask (juce::Image::SingleChannel, picture.getWidth(), picture.getHeight(), true);
+    {
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        g.fillPath (path, juce::AffineTransform::translation ((float) -picture.getX(), (float) -picture.getY()));
+    }
+    const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readOnly);
+    std::vector<float> coverage ((size_t) picture.getWidth() * (size_t) picture.getHeight());
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            coverage[(size_t) y * (size_t) picture.getWidth() + (size_t) x] = (float) *pixels.getPixelPointer (x, y) / 255.0f;
+    return coverage;
+}
+
+// Box radius of the glow along one axis: its wish, less where the ink leaves less room before the
+// nearer edge, so the glow has faded to nothing a margin inside the picture.
+int glowRadius (int wanted, int roomBefore, int roomAfter, int margin)
+{
+    return juce::jlimit (0, wanted, (juce::jmin (roomBefore, roomAfter) - margin) / 3);
+}
+} // namespace
+
 void ArtStyle::drawGlowingText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                 const juce::Font& font, juce::Colour glow, juce::Colour core)
 {
     const auto path = textPath (text, area, font);
-    const float unit = font.getHeight() * 0.06f;
-    for (int i = 6; i >= 1; --i)
+    const auto picture = g.getClipBounds();
+    const auto ink = path.getBounds().getSmallestIntegerContainer();
+    const int wanted = juce::roundToInt (font.getHeight() * 0.07f);
+    const int margin = glowEdgeMargin;
+    const int radiusX = glowRadius (wanted, ink.getX() - picture.getX(), picture.getRight() - ink.getRight(), margin);
+    const int radiusY = glowRadius (wanted, ink.getY() - picture.getY(), picture.getBottom() - ink.getBottom(), margin);
+
+    auto coverage = coverageOf (path, picture);
+    boxBlur (coverage, picture.getWidth(), picture.getHeight(), radiusX, true);
+    boxBlur (coverage, picture.getWidth(), picture.getHeight(), radiusY, false);
+
+    juce::Image halo (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
     {
-        g.setColour (glow.withMultipliedAlpha (0.07f));
-        g.strokePath (path, juce::PathStrokeType (unit * (float) i * 1.6f, juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
+        juce::Image::BitmapData pixels (halo, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                const auto strength = coverage[(size_t) y * (size_t) picture.getWidth() + (size_t) x] * 1.5f;
+                const auto alpha = juce::roundToInt (juce::jmin (1.0f, strength) * glow.getFloatAlpha() * 255.0f);
+                if (alpha > 0)
+                    pixels.setPixelColour (x, y, glow.withAlpha ((juce::uint8) alpha));
+            }
     }
+    g.drawImageAt (halo, picture.getX(), picture.getY());
     g.setColour (core);
     g.fillPath (path);
 }

@@ -31,7 +31,11 @@ public:
     static void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                  const juce::Font& font, juce::Colour colour);
 
-    // A soft glow: the same text blurred by stacking wider, fainter copies.
+    // Rows and columns at every edge of a picture that a glow never reaches.
+    static constexpr int glowEdgeMargin = 16;
+
+    // A soft glow: the text's coverage blurred in the glow colour, under the text. It spreads
+    // less where the ink comes near the picture's edge, so it fades out inside the margin above.
     static void drawGlowingText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                                  const juce::Font& font, juce::Colour glow, juce::Colour core);
 

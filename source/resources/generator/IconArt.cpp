@@ -176,10 +176,11 @@ void IconArt::paintTypeButton (juce::Graphics& g, juce::Rectangle<int> area, con
 }
 
 void IconArt::paintModeLabel (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name, bool selected,
-                              const ArtFonts& fonts)
+                              float centreRow, const ArtFonts& fonts)
 {
     const auto font = ArtStyle::font (fonts.captionHeavy, 50.0f, 0.08f);
-    const auto text = area.toFloat().reduced (14.0f, 20.0f);
+    const auto box = area.toFloat().reduced (14.0f, 0.0f);
+    const auto text = box.withHeight (118.0f).withCentre ({ box.getCentreX(), (float) area.getY() + centreRow });
     if (selected)
         ArtStyle::drawGlowingText (g, name.toUpperCase(), text, font, accent, iconWhite);
     else

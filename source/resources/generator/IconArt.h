@@ -17,7 +17,8 @@ public:
     static void paintFaderPointer (juce::Graphics& g, juce::Rectangle<int> area, bool pointsRight);
     static void paintTypeButton (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& letter, bool selected,
                                  const ArtFonts& fonts);
+    // The name is centred on the given row of the picture.
     static void paintModeLabel (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name, bool selected,
-                                const ArtFonts& fonts);
+                                float centreRow, const ArtFonts& fonts);
     static void paintUnlitLights (juce::Graphics& g, juce::Rectangle<int> frame, int count, bool topRow);
 };

@@ -161,7 +161,8 @@ void PanelArt::paintLogo (juce::Graphics& g, juce::Rectangle<int> area, const Ar
                           const ArtFonts& fonts)
 {
     const auto box = area.toFloat();
-    const auto word = box.withHeight (box.getHeight() * 0.66f).reduced (12.0f, 8.0f);
+    // Room on both sides for the glow to fade out inside the picture.
+    const auto word = box.withHeight (box.getHeight() * 0.66f).reduced (52.0f, 8.0f);
     const auto tag = box.withTrimmedTop (box.getHeight() * 0.64f).withHeight (box.getHeight() * 0.22f);
     const auto wordFont = ArtStyle::font (fonts.captionHeavy, 140.0f, 0.1f);
     if (bypassed)

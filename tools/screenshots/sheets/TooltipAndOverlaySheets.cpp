@@ -7,25 +7,38 @@
 
 namespace
 {
-// A layer as the main window (257.5 x 60.5) or the settings panel (560 x 60) places it.
-std::unique_ptr<juce::Component> tooltipLayer (const juce::String& key, float scale, bool settingsPanel)
+// A layer as the main window (257.5 x 60.5) or the settings panel (560 x 60) lays it out, in the
+// strip of its window from the layer's top to the window's bottom edge, into which a long text
+// grows the layer. The laid-out rectangle is outlined.
+struct TooltipStrip : juce::Component
 {
-    auto layer = std::make_unique<TooltipManager>();
-    layer->setScale (scale);
-    if (settingsPanel)
+    TooltipStrip (const juce::String& key, float scale, bool settingsPanel)
     {
-        const auto width = (int) (560.0f * scale), height = (int) (60.0f * scale);
-        layer->setBounds (0, 0, width, height);
-        layer->textArea = { 0.0f, 0.0f, (float) width, (float) height };
+        addAndMakeVisible (layer);
+        layer.setScale (scale);
+        if (settingsPanel)
+        {
+            const auto width = (int) (560.0f * scale), height = (int) (60.0f * scale);
+            setSize (width, height + 2 * (int) (30.0f * scale) + (int) (25.0f * scale));
+            laidOut = { 0, 0, width, height };
+            layer.setLayout (laidOut, laidOut.toFloat());
+        }
+        else
+        {
+            setSize (juce::roundToInt (257.5f * scale), juce::roundToInt (670.0f * scale) - juce::roundToInt (563.25f * scale));
+            laidOut = { 0, 0, juce::roundToInt (257.5f * scale), juce::roundToInt (60.5f * scale) };
+            layer.setLayout (laidOut, { 20.25f * scale, 8.25f * scale, 222.75f * scale, 43.5f * scale });
+        }
+        layer.showTooltip (key, 0);
     }
-    else
+    void paint (juce::Graphics& g) override
     {
-        layer->setBounds (0, 0, juce::roundToInt (257.5f * scale), juce::roundToInt (60.5f * scale));
-        layer->textArea = { 20.25f * scale, 8.25f * scale, 222.75f * scale, 43.5f * scale };
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+        g.drawRect (laidOut);
     }
-    layer->showTooltip (key, 0);
-    return layer;
-}
+    TooltipManager layer;
+    juce::Rectangle<int> laidOut;
+};
 
 // Three lit squares under the veil, so the dimming shows against what it covers.
 struct VeiledControls : juce::Component
@@ -67,11 +80,18 @@ struct VersionPopUp : juce::Component
 
 SCREENSHOT_SHEET (tooltips)
 {
-    SheetGrid grid ("Tooltip layer");
-    for (const auto* key : { "abSwitch", "glimmet", "presetMenuIcon", "noSuchKey" })
-        grid.addRow (juce::String ("main window: ") + key, [key] (float s) { return tooltipLayer (key, s, false); });
-    for (const auto* key : { "settingsMaxOversamplingOffline", "settingsHideDriveLevel" })
-        grid.addRow (juce::String ("settings panel: ") + key, [key] (float s) { return tooltipLayer (key, s, true); });
+    SheetGrid grid ("Tooltip layer (outlined as laid out; a long text grows it towards the window's bottom edge)");
+    const juce::StringArray settingsKeys { "settingsShareUsageData", "settingsMaxOversamplingOffline",
+                                           "settingsSlowDownLights", "settingsStopGlimmetAnimation",
+                                           "settingsHideDriveLevel" };
+    auto keys = TooltipManager::getTipKeys();
+    for (const auto& key : settingsKeys)
+        keys.removeString (key);
+    keys.add ("noSuchKey");
+    for (const auto& key : keys)
+        grid.addRow ("main window: " + key, [key] (float s) { return std::make_unique<TooltipStrip> (key, s, false); });
+    for (const auto& key : settingsKeys)
+        grid.addRow ("settings panel: " + key, [key] (float s) { return std::make_unique<TooltipStrip> (key, s, true); });
     return grid.render();
 }
 
