@@ -28,6 +28,7 @@
 #include "widgets/MovingParameterOstrel.h"
 #include "widgets/OneToOneToggleButton.h"
 #include "widgets/PresetNavButton.h"
+#include "widgets/ShownState.h"
 #include "widgets/SettingsIconButton.h"
 #include "widgets/SoftSatModeButton.h"
 #include "widgets/SubmarkPopUpOverlayComponent.h"
@@ -138,8 +139,8 @@ public:
     juce::Rectangle<int> getUnitBaseBounds() const;
     // The logo's area; empty without any logo picture.
     juce::Rectangle<int> getLogoRepaintBounds() const;
-    // What each meter refresh repaints besides the two gain-reduction displays, in window pixels.
-    juce::RectangleList<int> meterStripAreas() const;
+    // The column in which level meter k (input L, input R, output L, output R) draws its track and bar.
+    juce::Rectangle<int> levelMeterColumn (int meter) const;
     // A visible settings or assistant panel back in front of everything, with keyboard focus:
     // whoever reorders the children calls this last.
     void keepOpenPanelsInFront();
@@ -293,6 +294,17 @@ public:
     };
     BackdropCache backdropCache;
 
+    // What the areas the refresh tick looks after were last asked to show.
+    struct ShownAreas
+    {
+        ShownState<std::array<juce::String, 3>> readouts;
+        ShownState<std::pair<bool, int>> drive;
+        std::array<ShownState<std::pair<bool, float>>, MeterBallistics::numLevelMeters> levelBars;
+        std::array<ShownState<int>, 2> pointerTops;
+        ShownState<bool> logoBypassed;
+    };
+    ShownAreas shownAreas;
+
     // Level meters, gain-reduction smoothing and the repaint interval of the refresh tick.
     MeterBallistics meterBallistics { 0.0 };
     bool hostAppWasActive = true;
@@ -403,7 +415,13 @@ private:
     bool followMatchGain();
     MeterBallistics::Readings takeMeterReadings (bool matchGainOn);
     void showMeterValues();
-    void repaintMeterAreas();
+    void repaintChangedMeterAreas();
+    void repaintAround (juce::Rectangle<int> area);
+    // What the loudness block, the drive display and a level meter would show if painted now.
+    std::array<juce::String, 3> readoutTextsNow (bool bypassed);
+    std::pair<bool, int> driveLookNow (bool bypassed) const;
+    std::pair<bool, float> levelBarLook (int meter, bool bypassed) const;
+    int pointerTop (const MovingParameterOstrel& fader) const;
     void syncSoftSatTypeButtons();
     bool isOneToOneClickedByUser() const;
     void stepRelease (bool up);

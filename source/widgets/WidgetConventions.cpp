@@ -24,8 +24,10 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! isDrawable (image, (float) destination.getWidth(), (float) destination.getHeight()))
         return false;
-    g.drawImage (image, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0,
-                 0, image.getWidth(), image.getHeight());
+    // Scaling an image outside a clip of several small areas still costs its whole size.
+    if (g.clipRegionIntersects (destination))
+        g.drawImage (image, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
+                     0, 0, image.getWidth(), image.getHeight());
     return true;
 }
 
@@ -33,6 +35,8 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! isDrawable (image, destination.getWidth(), destination.getHeight()))
         return false;
+    if (! g.clipRegionIntersects (destination.getSmallestIntegerContainer()))
+        return true;
     g.drawImageTransformed (image,
                             juce::AffineTransform::scale (destination.getWidth() / (float) image.getWidth(),
                                                           destination.getHeight() / (float) image.getHeight())
