@@ -1,5 +1,7 @@
 #include "MainComponentOstrel.h"
 
+#include <thread>
+
 #include "editor/FooterSteps.h"
 #include "editor/LoudnessReadouts.h"
 #include "editor/MainWindowLayout.h"
@@ -22,6 +24,7 @@ const juce::Colour toggleOffColour (0xff8e8e8e);
 const juce::Colour captionColour (0xffffffff);
 constexpr int driveMeterRepaintMargin = 2;
 constexpr int meterAreaRepaintMargin = 2;
+constexpr int maxBackdropBands = 4;
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
 
@@ -1786,10 +1789,29 @@ void MainComponentOstrel::paintUnitBase (juce::Graphics& g)
     {
         cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, windowBackgroundImage,
                   unitBase, extra };
-        juce::Graphics cacheContext (cache.image);
-        drawBackdrop (cacheContext, unitBase, extra);
+        drawBackdropInBands (cache.image, unitBase, extra);
     }
     g.drawImageAt (cache.image, 0, 0);
+}
+
+// Scaling the pictures is most of the first paint after a size or theme change, so bands of the
+// backdrop are drawn side by side on a few threads while the message thread waits for them; each
+// band's pixels are the ones a single drawing would give.
+void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra)
+{
+    const int bands = juce::jlimit (1, maxBackdropBands, juce::SystemStats::getNumCpus());
+    const int bandHeight = (target.getHeight() + bands - 1) / bands;
+    const auto drawBand = [&, bandHeight] (int band) {
+        juce::Graphics g (target);
+        g.reduceClipRegion (0, band * bandHeight, target.getWidth(), bandHeight);
+        drawBackdrop (g, unitBase, extra);
+    };
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back (drawBand, band);
+    drawBand (0);
+    for (auto& helper : helpers)
+        helper.join();
 }
 
 void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra)

@@ -389,6 +389,7 @@ private:
     void applyShownTheme (bool alternate);
     juce::Font fontAt (const juce::Font& face, float pointHeight, float kerning) const;
     void paintUnitBase (juce::Graphics& g);
+    void drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra);
     void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra);
     void paintCaptionsAndReleaseControls (juce::Graphics& g);
     void paintGainReductionTrack (juce::Graphics& g);
