@@ -1712,9 +1712,12 @@ void MainComponentOstrel::paint (juce::Graphics& g)
 {
     applyPendingTheme (g);
     const bool bypassed = isGloballyBypassed();
-    paintUnitBase (g);
-    paintCaptionsAndReleaseControls (g);
-    paintGainReductionTrack (g);
+    const bool picturesInBackdrop = paintUnitBase (g);
+    if (! picturesInBackdrop)
+        drawCaptionPictures (g);
+    paintReleaseControls (g);
+    if (! picturesInBackdrop)
+        drawLowerPictures (g);
     paintLogoAndMarks (g);
     paintVersionText (g);
     paintLoudnessBlock (g, bypassed);
@@ -1763,48 +1766,73 @@ void MainComponentOstrel::drawQuarterImage (juce::Graphics& g, const juce::Image
 {
     if (! image.isValid())
         return;
+    drawStretched (g, image, quarterImageBounds (image, designX, designY));
+}
+
+juce::Rectangle<int> MainComponentOstrel::quarterImageBounds (const juce::Image& image, float designX, float designY) const
+{
     const float s = editor.scale;
-    drawStretched (g, image,
-                   { Widgets::R (designX, s), Widgets::R (designY, s), Widgets::quarterScaled (image.getWidth(), s),
-                     Widgets::quarterScaled (image.getHeight(), s) });
+    return { Widgets::R (designX, s), Widgets::R (designY, s), Widgets::quarterScaled (image.getWidth(), s),
+             Widgets::quarterScaled (image.getHeight(), s) };
 }
 
 // Scaling the 4x window and unit pictures with high quality is most of a paint's cost, and the
-// refresh tick repaints a quarter of the window every frame: the backdrop is drawn once per size
-// and theme and copied from then on. A context that paints at another pixel density (a scaled
-// display) gets the pictures drawn directly, at its own resolution.
-void MainComponentOstrel::paintUnitBase (juce::Graphics& g)
+// meters repaint many times a second: the backdrop is drawn once per size and theme and copied
+// from then on, with the caption, arrow and track pictures when none of them lies under the
+// release controls drawn between them. A context that paints at another pixel density (a scaled
+// display) gets the pictures drawn directly, at its own resolution. True when the pictures came
+// with the backdrop.
+bool MainComponentOstrel::paintUnitBase (juce::Graphics& g)
 {
     const auto& unitBase = unitBaseAltShown && unitBaseAltImage.isValid() ? unitBaseAltImage : unitBaseImage;
     const auto extra = unitBaseAltShown ? processor.altThemeExtraImage : juce::Image();
     if (getWidth() <= 0 || getHeight() <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
-        drawBackdrop (g, unitBase, extra);
-        return;
+        drawBackdrop (g, unitBase, extra, false);
+        return false;
     }
 
+    const bool withPictures = picturesCanGoWithBackdrop();
+    const std::vector<juce::Image> sources { windowBackgroundImage, unitBase, extra, limiterCaptionImage,
+                                             releaseCaptionImage, leftArrowImage, rightArrowImage, grMeterCaptionImage,
+                                             gainReductionTrack() };
+    const auto trackArea = gainReductionTrackBounds();
     auto& cache = backdropCache;
-    if (cache.image.getBounds() != getLocalBounds() || cache.scale != editor.scale
-        || cache.background != windowBackgroundImage || cache.unitBase != unitBase || cache.extra != extra)
+    if (cache.image.getBounds() != getLocalBounds() || cache.scale != editor.scale || cache.sources != sources
+        || cache.trackArea != trackArea || cache.withPictures != withPictures)
     {
-        cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, windowBackgroundImage,
-                  unitBase, extra };
-        drawBackdropInBands (cache.image, unitBase, extra);
+        cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, sources, trackArea,
+                  withPictures };
+        drawBackdropInBands (cache.image, unitBase, extra, withPictures);
     }
     g.drawImageAt (cache.image, 0, 0);
+    return withPictures;
+}
+
+bool MainComponentOstrel::picturesCanGoWithBackdrop() const
+{
+    const auto release = computeReleaseControlsLayout (editor.scale, leftArrowImage, rightArrowImage);
+    for (const auto& lower : { quarterImageBounds (leftArrowImage, 270.25f, 522.0f),
+                               quarterImageBounds (rightArrowImage, 355.0f, 522.0f),
+                               quarterImageBounds (grMeterCaptionImage, 148.5f, 268.0f), gainReductionTrackBounds() })
+        for (const auto& control : { release.valueField, release.downArrow, release.upArrow })
+            if (lower.intersects (control))
+                return false;
+    return true;
 }
 
 // Scaling the pictures is most of the first paint after a size or theme change, so bands of the
 // backdrop are drawn side by side on a few threads while the message thread waits for them; each
 // band's pixels are the ones a single drawing would give.
-void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra)
+void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra,
+                                                bool withPictures)
 {
     const int bands = juce::jlimit (1, maxBackdropBands, juce::SystemStats::getNumCpus());
     const int bandHeight = (target.getHeight() + bands - 1) / bands;
     const auto drawBand = [&, bandHeight] (int band) {
         juce::Graphics g (target);
         g.reduceClipRegion (0, band * bandHeight, target.getWidth(), bandHeight);
-        drawBackdrop (g, unitBase, extra);
+        drawBackdrop (g, unitBase, extra, withPictures);
     };
     std::vector<std::thread> helpers;
     for (int band = 1; band < bands; ++band)
@@ -1814,19 +1842,36 @@ void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::
         helper.join();
 }
 
-void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra)
+void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra,
+                                        bool withPictures)
 {
     g.fillAll (juce::Colours::black);
     drawStretched (g, windowBackgroundImage, getLocalBounds());
     drawStretched (g, unitBase, getUnitBaseBounds());
     drawQuarterImage (g, extra, 170.75f, 357.25f);
+    if (! withPictures)
+        return;
+    drawCaptionPictures (g);
+    drawLowerPictures (g);
 }
 
-void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)
+void MainComponentOstrel::drawCaptionPictures (juce::Graphics& g)
 {
     drawQuarterImage (g, limiterCaptionImage, 146.0f, 196.75f);
     drawQuarterImage (g, releaseCaptionImage, 294.25f, 196.75f);
+}
 
+// The soft-saturation arrows, the gain-reduction caption and the track, drawn after the release controls.
+void MainComponentOstrel::drawLowerPictures (juce::Graphics& g)
+{
+    drawQuarterImage (g, leftArrowImage, 270.25f, 522.0f);
+    drawQuarterImage (g, rightArrowImage, 355.0f, 522.0f);
+    drawQuarterImage (g, grMeterCaptionImage, 148.5f, 268.0f);
+    paintGainReductionTrack (g);
+}
+
+void MainComponentOstrel::paintReleaseControls (juce::Graphics& g)
+{
     const auto release = computeReleaseControlsLayout (editor.scale, leftArrowImage, rightArrowImage);
     if (! release.valueField.isEmpty())
     {
@@ -1839,19 +1884,26 @@ void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)
                 juce::Justification::centredTop, false);
     drawStretched (g, leftArrowImage, release.downArrow);
     drawStretched (g, rightArrowImage, release.upArrow);
+}
 
-    drawQuarterImage (g, leftArrowImage, 270.25f, 522.0f);
-    drawQuarterImage (g, rightArrowImage, 355.0f, 522.0f);
-    drawQuarterImage (g, grMeterCaptionImage, 148.5f, 268.0f);
+const juce::Image& MainComponentOstrel::gainReductionTrack() const
+{
+    return unitBaseAltShown && grMeterTrackAltImage.isValid() ? grMeterTrackAltImage : grMeterTrackImage;
+}
+
+void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
+{
+    const auto& track = gainReductionTrack();
+    if (track.isValid())
+        drawStretched (g, track, gainReductionTrackBounds(), juce::Graphics::mediumResamplingQuality);
 }
 
 // The strip under the glow meter's lights, centred half a unit below the middle of its band.
-void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
+juce::Rectangle<int> MainComponentOstrel::gainReductionTrackBounds() const
 {
-    const auto& track = unitBaseAltShown && grMeterTrackAltImage.isValid() ? grMeterTrackAltImage : grMeterTrackImage;
+    const auto& track = gainReductionTrack();
     if (! track.isValid())
-        return;
-
+        return {};
     const float s = editor.scale;
     const int d = juce::roundToInt (s + s);
     const int h = juce::jmax (1, Widgets::quarterScaled (track.getHeight(), s));
@@ -1860,7 +1912,7 @@ void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
     const auto bodyTop = (float) (gainReductionMeter.getY() + Widgets::R (32.0f, s));
     const float y = (((float) Widgets::R (20.5f, s) + bodyTop + 6.0f * s) + (6.0f * s + bodyTop)) * 0.5f + 0.5f * s
                     - 0.5f * (float) h;
-    drawStretched (g, track, { x, juce::roundToInt (y), w, h }, juce::Graphics::mediumResamplingQuality);
+    return { x, juce::roundToInt (y), w, h };
 }
 
 void MainComponentOstrel::paintLogoAndMarks (juce::Graphics& g)

@@ -285,12 +285,14 @@ public:
     float startHereAlpha = 0.0f;
 
     // The black fill, window background, unit base and alternate-theme overlay as last drawn, with
-    // what they were drawn from.
+    // the caption, arrow and track pictures when they could go with them, and what they were drawn from.
     struct BackdropCache
     {
         juce::Image image;
         float scale = 0.0f;
-        juce::Image background, unitBase, extra;
+        std::vector<juce::Image> sources;
+        juce::Rectangle<int> trackArea;
+        bool withPictures = false;
     };
     BackdropCache backdropCache;
 
@@ -388,10 +390,16 @@ private:
     void applyPendingTheme (juce::Graphics& g);
     void applyShownTheme (bool alternate);
     juce::Font fontAt (const juce::Font& face, float pointHeight, float kerning) const;
-    void paintUnitBase (juce::Graphics& g);
-    void drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra);
-    void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra);
-    void paintCaptionsAndReleaseControls (juce::Graphics& g);
+    bool paintUnitBase (juce::Graphics& g);
+    bool picturesCanGoWithBackdrop() const;
+    void drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra,
+                              bool withPictures);
+    void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra, bool withPictures);
+    void drawCaptionPictures (juce::Graphics& g);
+    void drawLowerPictures (juce::Graphics& g);
+    void paintReleaseControls (juce::Graphics& g);
+    const juce::Image& gainReductionTrack() const;
+    juce::Rectangle<int> gainReductionTrackBounds() const;
     void paintGainReductionTrack (juce::Graphics& g);
     void paintLogoAndMarks (juce::Graphics& g);
     void paintVersionText (juce::Graphics& g);
@@ -402,6 +410,7 @@ private:
     void paintFaderPointers (juce::Graphics& g);
     // Draws by the window's image rule: a quarter of the image's pixels at the design position.
     void drawQuarterImage (juce::Graphics& g, const juce::Image& image, float designX, float designY);
+    juce::Rectangle<int> quarterImageBounds (const juce::Image& image, float designX, float designY) const;
 
     // The refresh tick's steps.
     void refreshAfterHostReturned (bool isPause);
