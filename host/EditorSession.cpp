@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,11 +11,20 @@
 namespace
 {
 volatile std::sig_atomic_t signalled = 0;
+// Written by the signal handler (write is safe there) so the waiting message loop wakes up.
+int signalPipe[2] { -1, -1 };
 
-void onSignal (int) { signalled = 1; }
+void onSignal (int)
+{
+    signalled = 1;
+    const char byte = 0;
+    [[maybe_unused]] const auto written = write (signalPipe[1], &byte, 1);
+}
 
 void installSignalHandlers()
 {
+    if (signalPipe[0] < 0 && pipe2 (signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signalPipe[0] = signalPipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
@@ -190,8 +200,14 @@ int runEditorSession (HostedPlugin& plugin)
     EventPrinter printer;
     ParameterReporter reporter (instance, printer);
     juce::String reason;
+    const auto endSession = [&reason] (const char* why) {
+        if (reason.isNotEmpty())
+            return;
+        reason = why;
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    };
     const auto title = instance.getName() + " - brisolt-host";
-    PluginWindow window (title, [&reason] { reason = "window"; });
+    PluginWindow window (title, [&endSession] { endSession ("window"); });
     window.setContentNonOwned (editor.get(), true);
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
@@ -215,19 +231,26 @@ int runEditorSession (HostedPlugin& plugin)
         printer.print (ready);
     }
 
+    // The loop sleeps until an event, a message, a command or a signal arrives, as a host's does:
+    // polling it would cost the session more than an idle plug-in window.
     CommandReader commands;
-    while (reason.isEmpty())
-    {
-        pumpMessages (10);
+    juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [&] (int) {
         juce::StringArray lines;
         const bool open = commands.readLines (lines);
         for (const auto& line : lines)
             runCommand (line, plugin, printer);
-        if (signalled != 0)
-            reason = "signal";
-        else if (! open)
-            reason = "stdin";
-    }
+        if (! open)
+            endSession ("stdin");
+    });
+    if (signalPipe[0] >= 0)
+        juce::LinuxEventLoop::registerFdCallback (signalPipe[0], [&endSession] (int) { endSession ("signal"); });
+    if (signalled != 0)
+        endSession ("signal");
+    else
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
+    if (signalPipe[0] >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (signalPipe[0]);
 
     // The editor goes before the window and the instance, as hosts close a plug-in window.
     window.clearContentComponent();

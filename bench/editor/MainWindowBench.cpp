@@ -4,9 +4,10 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "../../tests/support/RepaintRecorder.h"
 
 // The main window's costs on the message thread, to hold against the 16 ms frame of its refresh
-// timer: a paint of the whole window with every child, the areas every tick repaints, and one tick.
+// timer: a paint of the whole window with every child, what a tick repaints, and one tick.
 namespace
 {
 constexpr int scale100Step = 2, scale200Step = 7;
@@ -94,33 +95,47 @@ static void BM_MainWindowOwnPaint (benchmark::State& state)
 }
 BENCHMARK (BM_MainWindowOwnPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// What every refresh repaints while meters move: the areas the tick asks for, in one paint of
-// the window clipped to them, as the window's peer paints its dirty region.
-static void BM_MainWindowMeterAreasPaint (benchmark::State& state)
+// What a refresh tick repaints and what painting that costs, in one paint of the window clipped
+// to the areas the tick asked for, as the window's peer paints its dirty region. Argument 2: the
+// size chooser's step; argument 1: whether meters move (1) or the window shows nothing new (0).
+static void BM_MainWindowTickRepaint (benchmark::State& state)
 {
     OpenWindow window ((int) state.range (0));
+    const bool moving = state.range (1) != 0;
     auto& main = window.main();
+    double clockMs = 1000.0;
+    main.readTickClockMs = [&clockMs] { return clockMs; };
+    main.meterBallistics = MeterBallistics (clockMs);
     auto target = window.tickedTarget();
-    auto areas = main.meterStripAreas();
-    for (auto* child : { (juce::Component*) &main.gainReductionGlimmet, (juce::Component*) &main.gainReductionMeter })
-        areas.add (child->getBounds());
-    areas.clipTo (main.getLocalBounds());
-    state.counters["repainted_percent_of_window"] = 100.0 * (double) [&] {
-        int pixels = 0;
-        for (const auto& r : areas)
-            pixels += r.getWidth() * r.getHeight();
-        return pixels;
-    }() / (double) (main.getWidth() * main.getHeight());
+    RepaintRecorder recorder (main);
+    int step = 0;
+    juce::int64 repaintedPixels = 0;
 
     for (auto _ : state)
     {
+        if (moving)
+            window.feedMovingMeters (++step);
+        clockMs += 16.0;
+        recorder.clear();
+        main.timerCallback();
+        repaintedPixels += recorder.pixels();
+        if (recorder.areas().isEmpty())
+            continue;
         juce::Graphics g (target);
-        g.getInternalContext().clipToRectangleList (areas);
+        g.getInternalContext().clipToRectangleList (recorder.areas());
         main.paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }
+    state.counters["repainted_percent_of_window"] = 100.0 * (double) repaintedPixels
+                                                    / ((double) state.iterations() * main.getWidth() * main.getHeight());
 }
-BENCHMARK (BM_MainWindowMeterAreasPaint)->Arg (scale100Step)->Arg (scale200Step)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_MainWindowTickRepaint)
+    ->Args ({ scale100Step, 1 })
+    ->Args ({ scale200Step, 1 })
+    ->Args ({ scale100Step, 0 })
+    ->Args ({ scale200Step, 0 })
+    ->Unit (benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // One tick with peaks arriving, on a clock that advances 16 ms per tick, so meters publish,
 // fall and repaint as they do while audio plays.

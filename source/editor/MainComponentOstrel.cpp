@@ -1,5 +1,7 @@
 #include "MainComponentOstrel.h"
 
+#include <thread>
+
 #include "editor/FooterSteps.h"
 #include "editor/LoudnessReadouts.h"
 #include "editor/MainWindowLayout.h"
@@ -21,6 +23,8 @@ const juce::Colour labelTextColour (0xffe6e6e6);
 const juce::Colour toggleOffColour (0xff8e8e8e);
 const juce::Colour captionColour (0xffffffff);
 constexpr int driveMeterRepaintMargin = 2;
+constexpr int meterAreaRepaintMargin = 2;
+constexpr int maxBackdropBands = 4;
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
 
@@ -1295,6 +1299,16 @@ juce::Rectangle<int> MainComponentOstrel::getLogoRepaintBounds() const
     return computeLogoRepaintBounds (editor.scale, logoImage, logoBypassedImage, logoAltImage, logoBypassedAltImage);
 }
 
+juce::Rectangle<int> MainComponentOstrel::levelMeterColumn (int meter) const
+{
+    using Widgets::R;
+    const float s = editor.scale;
+    const int left[MeterBallistics::numLevelMeters] { R (1.75f, s), R (12.5f, s), R (788.5f, s), R (799.25f, s) };
+    const auto unitBase = getUnitBaseBounds();
+    return { left[juce::jlimit (0, MeterBallistics::numLevelMeters - 1, meter)], unitBase.getY(), R (9.0f, s),
+             unitBase.getHeight() };
+}
+
 void MainComponentOstrel::refreshHoverAfterBypassChange()
 {
     juce::Component::SafePointer<MainComponentOstrel> window (this);
@@ -1698,9 +1712,12 @@ void MainComponentOstrel::paint (juce::Graphics& g)
 {
     applyPendingTheme (g);
     const bool bypassed = isGloballyBypassed();
-    paintUnitBase (g);
-    paintCaptionsAndReleaseControls (g);
-    paintGainReductionTrack (g);
+    const bool picturesInBackdrop = paintUnitBase (g);
+    if (! picturesInBackdrop)
+        drawCaptionPictures (g);
+    paintReleaseControls (g);
+    if (! picturesInBackdrop)
+        drawLowerPictures (g);
     paintLogoAndMarks (g);
     paintVersionText (g);
     paintLoudnessBlock (g, bypassed);
@@ -1749,51 +1766,112 @@ void MainComponentOstrel::drawQuarterImage (juce::Graphics& g, const juce::Image
 {
     if (! image.isValid())
         return;
+    drawStretched (g, image, quarterImageBounds (image, designX, designY));
+}
+
+juce::Rectangle<int> MainComponentOstrel::quarterImageBounds (const juce::Image& image, float designX, float designY) const
+{
     const float s = editor.scale;
-    drawStretched (g, image,
-                   { Widgets::R (designX, s), Widgets::R (designY, s), Widgets::quarterScaled (image.getWidth(), s),
-                     Widgets::quarterScaled (image.getHeight(), s) });
+    return { Widgets::R (designX, s), Widgets::R (designY, s), Widgets::quarterScaled (image.getWidth(), s),
+             Widgets::quarterScaled (image.getHeight(), s) };
 }
 
 // Scaling the 4x window and unit pictures with high quality is most of a paint's cost, and the
-// refresh tick repaints a quarter of the window every frame: the backdrop is drawn once per size
-// and theme and copied from then on. A context that paints at another pixel density (a scaled
-// display) gets the pictures drawn directly, at its own resolution.
-void MainComponentOstrel::paintUnitBase (juce::Graphics& g)
+// meters repaint many times a second: the backdrop is drawn once per size and theme and copied
+// from then on, with the caption, arrow and track pictures when none of them lies under the
+// release controls drawn between them. A context that paints at another pixel density (a scaled
+// display) gets the pictures drawn directly, at its own resolution. True when the pictures came
+// with the backdrop.
+bool MainComponentOstrel::paintUnitBase (juce::Graphics& g)
 {
     const auto& unitBase = unitBaseAltShown && unitBaseAltImage.isValid() ? unitBaseAltImage : unitBaseImage;
     const auto extra = unitBaseAltShown ? processor.altThemeExtraImage : juce::Image();
     if (getWidth() <= 0 || getHeight() <= 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
-        drawBackdrop (g, unitBase, extra);
-        return;
+        drawBackdrop (g, unitBase, extra, false);
+        return false;
     }
 
+    const bool withPictures = picturesCanGoWithBackdrop();
+    const std::vector<juce::Image> sources { windowBackgroundImage, unitBase, extra, limiterCaptionImage,
+                                             releaseCaptionImage, leftArrowImage, rightArrowImage, grMeterCaptionImage,
+                                             gainReductionTrack() };
+    const auto trackArea = gainReductionTrackBounds();
     auto& cache = backdropCache;
-    if (cache.image.getBounds() != getLocalBounds() || cache.scale != editor.scale
-        || cache.background != windowBackgroundImage || cache.unitBase != unitBase || cache.extra != extra)
+    if (cache.image.getBounds() != getLocalBounds() || cache.scale != editor.scale || cache.sources != sources
+        || cache.trackArea != trackArea || cache.withPictures != withPictures)
     {
-        cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, windowBackgroundImage,
-                  unitBase, extra };
-        juce::Graphics cacheContext (cache.image);
-        drawBackdrop (cacheContext, unitBase, extra);
+        cache = { juce::Image (juce::Image::RGB, getWidth(), getHeight(), false), editor.scale, sources, trackArea,
+                  withPictures };
+        drawBackdropInBands (cache.image, unitBase, extra, withPictures);
     }
     g.drawImageAt (cache.image, 0, 0);
+    return withPictures;
 }
 
-void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra)
+bool MainComponentOstrel::picturesCanGoWithBackdrop() const
+{
+    const auto release = computeReleaseControlsLayout (editor.scale, leftArrowImage, rightArrowImage);
+    for (const auto& lower : { quarterImageBounds (leftArrowImage, 270.25f, 522.0f),
+                               quarterImageBounds (rightArrowImage, 355.0f, 522.0f),
+                               quarterImageBounds (grMeterCaptionImage, 148.5f, 268.0f), gainReductionTrackBounds() })
+        for (const auto& control : { release.valueField, release.downArrow, release.upArrow })
+            if (lower.intersects (control))
+                return false;
+    return true;
+}
+
+// Scaling the pictures is most of the first paint after a size or theme change, so bands of the
+// backdrop are drawn side by side on a few threads while the message thread waits for them; each
+// band's pixels are the ones a single drawing would give.
+void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra,
+                                                bool withPictures)
+{
+    const int bands = juce::jlimit (1, maxBackdropBands, juce::SystemStats::getNumCpus());
+    const int bandHeight = (target.getHeight() + bands - 1) / bands;
+    const auto drawBand = [&, bandHeight] (int band) {
+        juce::Graphics g (target);
+        g.reduceClipRegion (0, band * bandHeight, target.getWidth(), bandHeight);
+        drawBackdrop (g, unitBase, extra, withPictures);
+    };
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back (drawBand, band);
+    drawBand (0);
+    for (auto& helper : helpers)
+        helper.join();
+}
+
+void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra,
+                                        bool withPictures)
 {
     g.fillAll (juce::Colours::black);
     drawStretched (g, windowBackgroundImage, getLocalBounds());
     drawStretched (g, unitBase, getUnitBaseBounds());
     drawQuarterImage (g, extra, 170.75f, 357.25f);
+    if (! withPictures)
+        return;
+    drawCaptionPictures (g);
+    drawLowerPictures (g);
 }
 
-void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)
+void MainComponentOstrel::drawCaptionPictures (juce::Graphics& g)
 {
     drawQuarterImage (g, limiterCaptionImage, 146.0f, 196.75f);
     drawQuarterImage (g, releaseCaptionImage, 294.25f, 196.75f);
+}
 
+// The soft-saturation arrows, the gain-reduction caption and the track, drawn after the release controls.
+void MainComponentOstrel::drawLowerPictures (juce::Graphics& g)
+{
+    drawQuarterImage (g, leftArrowImage, 270.25f, 522.0f);
+    drawQuarterImage (g, rightArrowImage, 355.0f, 522.0f);
+    drawQuarterImage (g, grMeterCaptionImage, 148.5f, 268.0f);
+    paintGainReductionTrack (g);
+}
+
+void MainComponentOstrel::paintReleaseControls (juce::Graphics& g)
+{
     const auto release = computeReleaseControlsLayout (editor.scale, leftArrowImage, rightArrowImage);
     if (! release.valueField.isEmpty())
     {
@@ -1806,19 +1884,26 @@ void MainComponentOstrel::paintCaptionsAndReleaseControls (juce::Graphics& g)
                 juce::Justification::centredTop, false);
     drawStretched (g, leftArrowImage, release.downArrow);
     drawStretched (g, rightArrowImage, release.upArrow);
+}
 
-    drawQuarterImage (g, leftArrowImage, 270.25f, 522.0f);
-    drawQuarterImage (g, rightArrowImage, 355.0f, 522.0f);
-    drawQuarterImage (g, grMeterCaptionImage, 148.5f, 268.0f);
+const juce::Image& MainComponentOstrel::gainReductionTrack() const
+{
+    return unitBaseAltShown && grMeterTrackAltImage.isValid() ? grMeterTrackAltImage : grMeterTrackImage;
+}
+
+void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
+{
+    const auto& track = gainReductionTrack();
+    if (track.isValid())
+        drawStretched (g, track, gainReductionTrackBounds(), juce::Graphics::mediumResamplingQuality);
 }
 
 // The strip under the glow meter's lights, centred half a unit below the middle of its band.
-void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
+juce::Rectangle<int> MainComponentOstrel::gainReductionTrackBounds() const
 {
-    const auto& track = unitBaseAltShown && grMeterTrackAltImage.isValid() ? grMeterTrackAltImage : grMeterTrackImage;
+    const auto& track = gainReductionTrack();
     if (! track.isValid())
-        return;
-
+        return {};
     const float s = editor.scale;
     const int d = juce::roundToInt (s + s);
     const int h = juce::jmax (1, Widgets::quarterScaled (track.getHeight(), s));
@@ -1827,12 +1912,13 @@ void MainComponentOstrel::paintGainReductionTrack (juce::Graphics& g)
     const auto bodyTop = (float) (gainReductionMeter.getY() + Widgets::R (32.0f, s));
     const float y = (((float) Widgets::R (20.5f, s) + bodyTop + 6.0f * s) + (6.0f * s + bodyTop)) * 0.5f + 0.5f * s
                     - 0.5f * (float) h;
-    drawStretched (g, track, { x, juce::roundToInt (y), w, h }, juce::Graphics::mediumResamplingQuality);
+    return { x, juce::roundToInt (y), w, h };
 }
 
 void MainComponentOstrel::paintLogoAndMarks (juce::Graphics& g)
 {
     const bool bypassedLook = bypassButton.getToggleState();
+    shownAreas.logoBypassed.notePainted (bypassedLook);
     const auto& defaultLogo = bypassedLook ? logoBypassedImage : logoImage;
     const auto& alternateLogo = bypassedLook ? logoBypassedAltImage : logoAltImage;
     drawQuarterImage (g, unitBaseAltShown && alternateLogo.isValid() ? alternateLogo : defaultLogo, 340.25f, 321.0f);
@@ -1879,12 +1965,12 @@ void MainComponentOstrel::paintLoudnessBlock (juce::Graphics& g, bool bypassed)
     const auto& meter = bypassed ? processor.inputLoudnessMeter : processor.outputLoudnessMeter;
     loudnessReadouts.update (meter.shortTermLoudness.load(), meter.integratedLoudness.load(),
                              processor.truePeakMaxDb.load());
-    paintReadoutNumber (g, loudnessReadouts.shortTermText(),
-                        area (R (139.25f, s) + 1, R (108.25f, s), R (162.0f, s), R (31.0f, s)));
-    paintReadoutNumber (g, loudnessReadouts.integratedText(),
-                        area (R (324.0f, s), R (109.25f, s), R (162.0f, s), R (31.0f, s)));
-    paintReadoutNumber (g, loudnessReadouts.truePeakText(),
-                        area (R (501.75f, s), R (108.25f, s), R (162.0f, s), R (31.0f, s)));
+    const std::array<juce::String, 3> texts { loudnessReadouts.shortTermText(), loudnessReadouts.integratedText(),
+                                              loudnessReadouts.truePeakText() };
+    shownAreas.readouts.notePainted (texts);
+    paintReadoutNumber (g, texts[0], area (R (139.25f, s) + 1, R (108.25f, s), R (162.0f, s), R (31.0f, s)));
+    paintReadoutNumber (g, texts[1], area (R (324.0f, s), R (109.25f, s), R (162.0f, s), R (31.0f, s)));
+    paintReadoutNumber (g, texts[2], area (R (501.75f, s), R (108.25f, s), R (162.0f, s), R (31.0f, s)));
 }
 
 // A leading minus or the lone dash is set in the caption face; the digits in the readout face.
@@ -1922,8 +2008,8 @@ void MainComponentOstrel::paintDriveDisplay (juce::Graphics& g, bool bypassed)
     g.setColour (meterTrackColour);
     g.fillRoundedRectangle (track.toFloat(), 2.0f * s);
 
-    const float level = MeterScales::driveFraction (processor.driveLevel.load(), bypassed);
-    const int filled = juce::roundToInt (level * (float) track.getWidth());
+    const int filled = driveLookNow (bypassed).second;
+    shownAreas.drive.notePainted ({ bypassed, filled });
     if (filled <= 0)
         return;
     g.setColour (juce::Colours::white);
@@ -1936,27 +2022,30 @@ void MainComponentOstrel::paintLevelMeters (juce::Graphics& g, bool bypassed)
     const float s = editor.scale;
     const auto unitBase = getUnitBaseBounds();
     const auto bottom = (float) unitBase.getBottom();
-    const auto meterHeight = (float) unitBase.getHeight();
     const auto width = (float) R (9.0f, s);
-    const int left[MeterBallistics::numLevelMeters] { R (1.75f, s), R (12.5f, s), R (788.5f, s), R (799.25f, s) };
     const auto bottomColour = bypassed ? bypassedBarBottomColour : levelBarBottomColour;
     const auto topColour = bypassed ? bypassedBarTopColour : levelBarTopColour;
 
     // Input pair, then output pair: each pair's tracks under its bars.
     for (int first : { 0, 2 })
     {
+        // A tall rounded shape costs its whole height even where it is clipped away.
         g.setColour (meterTrackColour);
         for (int k = first; k < first + 2; ++k)
-            g.fillRoundedRectangle ((float) left[k], (float) unitBase.getY(), width, meterHeight, s);
+            if (g.clipRegionIntersects (levelMeterColumn (k)))
+                g.fillRoundedRectangle (levelMeterColumn (k).toFloat(), s);
 
         for (int k = first; k < first + 2; ++k)
         {
-            const float h = MeterScales::levelBarHeight (levelMeterDisplayDb[(size_t) k], meterHeight);
-            if (! MeterScales::isLevelBarDrawn (h))
+            const auto look = levelBarLook (k, bypassed);
+            shownAreas.levelBars[(size_t) k].notePainted (look);
+            const float h = look.second;
+            if (! MeterScales::isLevelBarDrawn (h) || ! g.clipRegionIntersects (levelMeterColumn (k)))
                 continue;
-            const float centreX = (float) left[k] + width / 2.0f;
+            const auto left = (float) levelMeterColumn (k).getX();
+            const float centreX = left + width / 2.0f;
             g.setGradientFill ({ bottomColour, centreX, bottom, topColour, centreX, bottom - h, false });
-            g.fillRoundedRectangle ((float) left[k], bottom - h, width, h, juce::jmin (h / 2.0f, s));
+            g.fillRoundedRectangle (left, bottom - h, width, h, juce::jmin (h / 2.0f, s));
         }
     }
 }
@@ -1967,11 +2056,13 @@ void MainComponentOstrel::paintFaderPointers (juce::Graphics& g)
     const std::tuple<const juce::Image*, const MovingParameterOstrel*, float> pointers[] {
         { &inputFaderPointerImage, &inputFader, 27.0f }, { &outputFaderPointerImage, &outputFader, 772.5f }
     };
-    for (const auto& [image, fader, designLeft] : pointers)
+    for (size_t side = 0; side < std::size (pointers); ++side)
     {
+        const auto& [image, fader, designLeft] = pointers[side];
+        const int top = pointerTop (*fader);
+        shownAreas.pointerTops[side].notePainted (top);
         if (! image->isValid())
             continue;
-        const int top = Widgets::R (26.75f, s) + fader->getY() + fader->handle.getY();
         drawStretched (g, *image, { Widgets::R (designLeft, s), top, Widgets::quarterScaled (image->getWidth(), s),
                                     Widgets::quarterScaled (image->getHeight(), s) });
     }
@@ -1996,7 +2087,7 @@ void MainComponentOstrel::timerCallback()
     const bool repaintDue = meterBallistics.tick (time, takeMeterReadings (matchGainOn));
     showMeterValues();
     if (repaintDue)
-        repaintMeterAreas();
+        repaintChangedMeterAreas();
 }
 
 // Some hosts show a stale window after coming back to the front or after a stall.
@@ -2136,32 +2227,67 @@ void MainComponentOstrel::showMeterValues()
         gainReductionMeter.gainReductionDb[channel] = meterBallistics.glowGainReductionDb (channel);
 }
 
-// Only the small areas that show meter values; everything else repaints when its own code asks.
-void MainComponentOstrel::repaintMeterAreas()
+// Only the small areas that show meter values, and of those only the ones whose look changed since
+// they were last asked to show it: a window that shows nothing new repaints nothing. Everything
+// else repaints when its own code asks.
+void MainComponentOstrel::repaintChangedMeterAreas()
 {
-    gainReductionGlimmet.repaint();
-    gainReductionMeter.repaint();
-    for (const auto& area : meterStripAreas())
-        repaint (area);
+    gainReductionGlimmet.repaintIfFrameChanged();
+    gainReductionMeter.repaintChangedLights();
+
+    const bool bypassed = isGloballyBypassed();
+    if (shownAreas.readouts.change (readoutTextsNow (bypassed)))
+        repaintAround (loudnessResetButton.getBounds());
+    if (! hideDriveLevel && shownAreas.drive.change (driveLookNow (bypassed)))
+        repaintAround (tooltipOverlays[driveMeterOverlay].getBounds());
+    for (int k = 0; k < MeterBallistics::numLevelMeters; ++k)
+        if (shownAreas.levelBars[(size_t) k].change (levelBarLook (k, bypassed)))
+            repaintAround (levelMeterColumn (k));
+
+    const std::tuple<const MovingParameterOstrel*, const juce::Image*, float> pointers[] {
+        { &inputFader, &inputFaderPointerImage, 27.0f }, { &outputFader, &outputFaderPointerImage, 772.5f }
+    };
+    for (size_t side = 0; side < std::size (pointers); ++side)
+    {
+        const auto& [fader, image, designLeft] = pointers[side];
+        if (shownAreas.pointerTops[side].change (pointerTop (*fader)))
+            repaintPointerStrip (*fader, *image, designLeft);
+    }
+
+    if (shownAreas.logoBypassed.change (bypassButton.getToggleState()))
+        repaintAround (getLogoRepaintBounds());
 }
 
-juce::RectangleList<int> MainComponentOstrel::meterStripAreas() const
+void MainComponentOstrel::repaintAround (juce::Rectangle<int> area)
 {
-    juce::RectangleList<int> areas;
-    const auto addAround = [this, &areas] (juce::Rectangle<int> area) {
-        const auto clipped = area.expanded (2).getIntersection (getLocalBounds());
-        if (! clipped.isEmpty())
-            areas.addWithoutMerging (clipped);
-    };
-    addAround (loudnessResetButton.getBounds());
-    if (! hideDriveLevel)
-        addAround (tooltipOverlays[driveMeterOverlay].getBounds());
-    addAround (tooltipOverlays[inputMetersOverlay].getBounds());
-    addAround (tooltipOverlays[outputMetersOverlay].getBounds());
-    for (const auto& strip : { pointerStripBounds (inputFader, inputFaderPointerImage, 27.0f),
-                               pointerStripBounds (outputFader, outputFaderPointerImage, 772.5f) })
-        if (! strip.isEmpty())
-            areas.addWithoutMerging (strip);
-    addAround (getLogoRepaintBounds());
-    return areas;
+    const auto clipped = area.expanded (meterAreaRepaintMargin).getIntersection (getLocalBounds());
+    if (! clipped.isEmpty())
+        repaint (clipped);
+}
+
+// As paint would take them: from a copy, so only paint moves the readouts' kept values.
+std::array<juce::String, 3> MainComponentOstrel::readoutTextsNow (bool bypassed)
+{
+    auto readouts = loudnessReadouts;
+    const auto& meter = bypassed ? processor.inputLoudnessMeter : processor.outputLoudnessMeter;
+    readouts.update (meter.shortTermLoudness.load(), meter.integratedLoudness.load(), processor.truePeakMaxDb.load());
+    return { readouts.shortTermText(), readouts.integratedText(), readouts.truePeakText() };
+}
+
+std::pair<bool, int> MainComponentOstrel::driveLookNow (bool bypassed) const
+{
+    const float level = MeterScales::driveFraction (processor.driveLevel.load(), bypassed);
+    return { bypassed, juce::roundToInt (level * (float) Widgets::R (64.0f, editor.scale)) };
+}
+
+// A bar too low to be drawn looks the same at any height.
+std::pair<bool, float> MainComponentOstrel::levelBarLook (int meter, bool bypassed) const
+{
+    const float h = MeterScales::levelBarHeight (levelMeterDisplayDb[(size_t) meter], (float) getUnitBaseBounds().getHeight());
+    return { bypassed, MeterScales::isLevelBarDrawn (h) ? h : 0.0f };
+}
+
+int MainComponentOstrel::pointerTop (const MovingParameterOstrel& fader) const
+{
+    return Widgets::R (26.75f, editor.scale) + fader.getY() + fader.handle.getY();
 }

@@ -28,6 +28,7 @@
 #include "widgets/MovingParameterOstrel.h"
 #include "widgets/OneToOneToggleButton.h"
 #include "widgets/PresetNavButton.h"
+#include "widgets/ShownState.h"
 #include "widgets/SettingsIconButton.h"
 #include "widgets/SoftSatModeButton.h"
 #include "widgets/SubmarkPopUpOverlayComponent.h"
@@ -138,8 +139,8 @@ public:
     juce::Rectangle<int> getUnitBaseBounds() const;
     // The logo's area; empty without any logo picture.
     juce::Rectangle<int> getLogoRepaintBounds() const;
-    // What each meter refresh repaints besides the two gain-reduction displays, in window pixels.
-    juce::RectangleList<int> meterStripAreas() const;
+    // The column in which level meter k (input L, input R, output L, output R) draws its track and bar.
+    juce::Rectangle<int> levelMeterColumn (int meter) const;
     // A visible settings or assistant panel back in front of everything, with keyboard focus:
     // whoever reorders the children calls this last.
     void keepOpenPanelsInFront();
@@ -284,14 +285,27 @@ public:
     float startHereAlpha = 0.0f;
 
     // The black fill, window background, unit base and alternate-theme overlay as last drawn, with
-    // what they were drawn from.
+    // the caption, arrow and track pictures when they could go with them, and what they were drawn from.
     struct BackdropCache
     {
         juce::Image image;
         float scale = 0.0f;
-        juce::Image background, unitBase, extra;
+        std::vector<juce::Image> sources;
+        juce::Rectangle<int> trackArea;
+        bool withPictures = false;
     };
     BackdropCache backdropCache;
+
+    // What the areas the refresh tick looks after were last asked to show.
+    struct ShownAreas
+    {
+        ShownState<std::array<juce::String, 3>> readouts;
+        ShownState<std::pair<bool, int>> drive;
+        std::array<ShownState<std::pair<bool, float>>, MeterBallistics::numLevelMeters> levelBars;
+        std::array<ShownState<int>, 2> pointerTops;
+        ShownState<bool> logoBypassed;
+    };
+    ShownAreas shownAreas;
 
     // Level meters, gain-reduction smoothing and the repaint interval of the refresh tick.
     MeterBallistics meterBallistics { 0.0 };
@@ -376,9 +390,16 @@ private:
     void applyPendingTheme (juce::Graphics& g);
     void applyShownTheme (bool alternate);
     juce::Font fontAt (const juce::Font& face, float pointHeight, float kerning) const;
-    void paintUnitBase (juce::Graphics& g);
-    void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra);
-    void paintCaptionsAndReleaseControls (juce::Graphics& g);
+    bool paintUnitBase (juce::Graphics& g);
+    bool picturesCanGoWithBackdrop() const;
+    void drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra,
+                              bool withPictures);
+    void drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra, bool withPictures);
+    void drawCaptionPictures (juce::Graphics& g);
+    void drawLowerPictures (juce::Graphics& g);
+    void paintReleaseControls (juce::Graphics& g);
+    const juce::Image& gainReductionTrack() const;
+    juce::Rectangle<int> gainReductionTrackBounds() const;
     void paintGainReductionTrack (juce::Graphics& g);
     void paintLogoAndMarks (juce::Graphics& g);
     void paintVersionText (juce::Graphics& g);
@@ -389,6 +410,7 @@ private:
     void paintFaderPointers (juce::Graphics& g);
     // Draws by the window's image rule: a quarter of the image's pixels at the design position.
     void drawQuarterImage (juce::Graphics& g, const juce::Image& image, float designX, float designY);
+    juce::Rectangle<int> quarterImageBounds (const juce::Image& image, float designX, float designY) const;
 
     // The refresh tick's steps.
     void refreshAfterHostReturned (bool isPause);
@@ -403,7 +425,13 @@ private:
     bool followMatchGain();
     MeterBallistics::Readings takeMeterReadings (bool matchGainOn);
     void showMeterValues();
-    void repaintMeterAreas();
+    void repaintChangedMeterAreas();
+    void repaintAround (juce::Rectangle<int> area);
+    // What the loudness block, the drive display and a level meter would show if painted now.
+    std::array<juce::String, 3> readoutTextsNow (bool bypassed);
+    std::pair<bool, int> driveLookNow (bool bypassed) const;
+    std::pair<bool, float> levelBarLook (int meter, bool bypassed) const;
+    int pointerTop (const MovingParameterOstrel& fader) const;
     void syncSoftSatTypeButtons();
     bool isOneToOneClickedByUser() const;
     void stepRelease (bool up);

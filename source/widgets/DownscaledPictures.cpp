@@ -72,15 +72,27 @@ juce::Image DownscaledPictures::of (const juce::Image& picture, int width, int h
     if (data == nullptr)
         return {};
     auto& cache = instance();
-    const auto found = cache.entries.find (data);
-    if (found != cache.entries.end() && found->second.getWidth() == width && found->second.getHeight() == height)
-        return found->second;
+    if (auto kept = cache.find (data, width, height))
+        return *kept;
 
-    if (found == cache.entries.end())
-        data->listeners.add (&cache);
+    // Made outside the lock, so bands of one backdrop drawn side by side reduce their pictures at once.
     auto scaled = scaledDown (picture, width, height);
-    cache.entries[data] = scaled;
+    const std::scoped_lock lock (cache.entriesLock);
+    const auto [entry, added] = cache.entries.try_emplace (data, scaled);
+    if (added)
+        data->listeners.add (&cache);
+    else
+        entry->second = scaled;
     return scaled;
+}
+
+std::optional<juce::Image> DownscaledPictures::find (juce::ImagePixelData* data, int width, int height)
+{
+    const std::scoped_lock lock (entriesLock);
+    const auto found = entries.find (data);
+    if (found != entries.end() && found->second.getWidth() == width && found->second.getHeight() == height)
+        return found->second;
+    return {};
 }
 
 DownscaledPictures::~DownscaledPictures()
@@ -101,6 +113,7 @@ void DownscaledPictures::imageDataBeingDeleted (juce::ImagePixelData* data)
 
 void DownscaledPictures::forget (juce::ImagePixelData* data)
 {
+    const std::scoped_lock lock (entriesLock);
     data->listeners.remove (this);
     entries.erase (data);
 }

@@ -3,12 +3,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
+#include <mutex>
+#include <optional>
 
 // Pictures drawn smaller than they are stored: halved with a box filter (each pixel the mean of
 // the area it covers) while the half is still at least the drawn size, then resampled once with
 // high quality, so fine print survives large reductions. One size per picture is kept, made again
 // when the picture is drawn at another size; an entry goes when its picture's pixels change or are
-// deleted. Message thread only.
+// deleted. Safe from any thread: the window's backdrop draws its bands on several at once.
 class DownscaledPictures : private juce::ImagePixelData::Listener
 {
 public:
@@ -27,7 +29,9 @@ private:
     void imageDataChanged (juce::ImagePixelData* data) override;
     void imageDataBeingDeleted (juce::ImagePixelData* data) override;
     void forget (juce::ImagePixelData* data);
+    std::optional<juce::Image> find (juce::ImagePixelData* data, int width, int height);
 
+    std::mutex entriesLock;
     std::map<juce::ImagePixelData*, juce::Image> entries;
 
     JUCE_DECLARE_NON_COPYABLE (DownscaledPictures)

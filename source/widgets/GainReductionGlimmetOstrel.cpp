@@ -25,24 +25,50 @@ int GainReductionGlimmetOstrel::frameIndexFor (float level, int frameCount)
     return juce::jlimit (0, frameCount - 1, (int) std::round (level * (float) (frameCount - 1)));
 }
 
+const juce::Image& GainReductionGlimmetOstrel::strip() const
+{
+    return unitBaseAlt ? processor.glimmetFramesAlt : processor.glimmetFrames;
+}
+
+std::pair<int, bool> GainReductionGlimmetOstrel::lookNow() const
+{
+    const auto& frames = strip();
+    if (! frames.isValid())
+        return { -1, unitBaseAlt };
+    const auto frameCount = juce::jmin (juce::jmax (1, frames.getHeight()), maxFrames);
+    return { frameIndexFor (levelFor (gainReductionDb, animationStopped), frameCount), unitBaseAlt };
+}
+
+void GainReductionGlimmetOstrel::repaintIfFrameChanged()
+{
+    if (shownLook.change (lookNow()))
+        repaint();
+}
+
 void GainReductionGlimmetOstrel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::transparentBlack);
 
-    const auto level = levelFor (gainReductionDb, animationStopped);
-    const auto& strip = unitBaseAlt ? processor.glimmetFramesAlt : processor.glimmetFrames;
+    const auto look = lookNow();
+    shownLook.notePainted (look);
+    const auto& frames = strip();
     const auto width = juce::jmax (1, getWidth());
     const auto height = juce::jmax (1, getHeight());
 
-    if (strip.isValid())
+    if (frames.isValid())
     {
-        const auto stripHeight = strip.getHeight();
+        const auto stripHeight = frames.getHeight();
         const auto frameCount = juce::jmin (juce::jmax (1, stripHeight), maxFrames);
         const auto frameHeight = juce::jmax (1, stripHeight / frameCount);
-        const auto sourceY = juce::jlimit (0, juce::jmax (0, stripHeight - frameHeight),
-                                           frameIndexFor (level, frameCount) * frameHeight);
+        // A context at another pixel density (a scaled display) gets the frame at its own resolution.
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        {
+            g.drawImageAt (scaledFrame (frames, look.first, frameHeight), 0, 0);
+            return;
+        }
+        const auto sourceY = juce::jlimit (0, juce::jmax (0, stripHeight - frameHeight), look.first * frameHeight);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (strip, 0, 0, width, height, 0, sourceY, strip.getWidth(), frameHeight);
+        g.drawImage (frames, 0, 0, width, height, 0, sourceY, frames.getWidth(), frameHeight);
         return;
     }
 
@@ -56,6 +82,35 @@ void GainReductionGlimmetOstrel::paint (juce::Graphics& g)
 
 void GainReductionGlimmetOstrel::resized()
 {
+    scaledFrames.clear();
+}
+
+const juce::Image& GainReductionGlimmetOstrel::scaledFrame (const juce::Image& frames, int frame, int frameHeight)
+{
+    if (frames != scaledFramesSource)
+    {
+        scaledFrames.clear();
+        scaledFramesSource = frames;
+    }
+    const auto found = std::find_if (scaledFrames.begin(), scaledFrames.end(),
+                                     [frame] (const ScaledFrame& f) { return f.frame == frame; });
+    if (found != scaledFrames.end())
+    {
+        std::rotate (found, found + 1, scaledFrames.end());
+        return scaledFrames.back().image;
+    }
+
+    if (scaledFrames.size() >= maxScaledFrames)
+        scaledFrames.erase (scaledFrames.begin());
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    {
+        juce::Graphics g (image);
+        const auto sourceY = juce::jlimit (0, juce::jmax (0, frames.getHeight() - frameHeight), frame * frameHeight);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (frames, 0, 0, image.getWidth(), image.getHeight(), 0, sourceY, frames.getWidth(), frameHeight);
+    }
+    scaledFrames.push_back ({ frame, image });
+    return scaledFrames.back().image;
 }
 
 bool GainReductionGlimmetOstrel::hitTest (int x, int y)

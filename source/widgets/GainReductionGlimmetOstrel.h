@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ShownState.h"
 #include "widgets/WidgetConventions.h"
 
 class VorlaneAudioProcessor;
@@ -27,6 +28,9 @@ public:
     // The frame of a strip with that many frames shown at the level.
     static int frameIndexFor (float level, int frameCount);
 
+    // Repaints only when the frame to show (or the theme's strip) changed since it was last asked to.
+    void repaintIfFrameChanged();
+
     HoverCallback onHover;
     juce::String tooltipKey;
     // The limiter-mode chooser beside the emblem; it may go first.
@@ -38,7 +42,23 @@ public:
     float hitLimitY = -1.0f;
 
 private:
+    // The strip's frame a paint shows now, with the theme that picks the strip; -1 without a strip.
+    std::pair<int, bool> lookNow() const;
+    const juce::Image& strip() const;
+    // The frame scaled to the display's size, made once and kept while the strip and size stay.
+    const juce::Image& scaledFrame (const juce::Image& frames, int frame, int frameHeight);
     void report (bool entered) const;
+
+    ShownState<std::pair<int, bool>> shownLook;
+    struct ScaledFrame
+    {
+        int frame;
+        juce::Image image;
+    };
+    // Most recently shown last; music visits a few dozen frames, so older ones make room.
+    std::vector<ScaledFrame> scaledFrames;
+    juce::Image scaledFramesSource;
+    static constexpr size_t maxScaledFrames = 40;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionGlimmetOstrel)
 };

@@ -87,8 +87,18 @@ void GainReductionMeterOstrel::regenerateCachedImages()
         fillCentredCircle (g, side, diameter);
     }
 
+    unlitLights = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    {
+        juce::Graphics g (unlitLights);
+        drawUnlitLights (g);
+    }
+    unlitLightsTopSource = topRowUnlitStrip;
+    unlitLightsBottomSource = bottomRowUnlitStrip;
+
     cachedScale = scale;
     cachedUnitBaseAlt = unitBaseAlt;
+    for (auto& look : shownLooks)
+        look.forget();
 }
 
 void GainReductionMeterOstrel::setScale (float newScale)
@@ -114,25 +124,65 @@ juce::Rectangle<int> GainReductionMeterOstrel::lightBounds (int row, int light) 
 
 void GainReductionMeterOstrel::paint (juce::Graphics& g)
 {
-    if (cachedScale != scale || cachedUnitBaseAlt != unitBaseAlt)
+    if (cachedScale != scale || cachedUnitBaseAlt != unitBaseAlt || unlitLights.getBounds() != getLocalBounds()
+        || unlitLightsTopSource != topRowUnlitStrip || unlitLightsBottomSource != bottomRowUnlitStrip)
         regenerateCachedImages();
 
     g.fillAll (juce::Colours::transparentBlack);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
-    if (topRowUnlitStrip.isValid() && bottomRowUnlitStrip.isValid())
-        for (int i = 0; i < numLights; ++i)
-            for (int row = 0; row < 2; ++row)
-            {
-                const auto light = lightBounds (row, i);
-                g.drawImage (row == 0 ? topRowUnlitStrip : bottomRowUnlitStrip, light.getX(), light.getY(),
-                             light.getWidth(), light.getHeight(), 0, unlitFrameSide * i, unlitFrameSide,
-                             unlitFrameSide);
-            }
+    // A context at another pixel density (a scaled display) gets the lights at its own resolution.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        g.drawImageAt (unlitLights, 0, 0);
+    else
+        drawUnlitLights (g);
 
     drawGlow (g, 0, gainReductionDb[0]);
     drawGlow (g, 1, gainReductionDb[1]);
     g.setOpacity (1.0f);
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < numLights; ++i)
+            shownLooks[(size_t) (row * numLights + i)].notePainted (lightLook (row, i));
+}
+
+void GainReductionMeterOstrel::drawUnlitLights (juce::Graphics& g) const
+{
+    if (! topRowUnlitStrip.isValid() || ! bottomRowUnlitStrip.isValid())
+        return;
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    for (int i = 0; i < numLights; ++i)
+        for (int row = 0; row < 2; ++row)
+        {
+            const auto light = lightBounds (row, i);
+            g.drawImage (row == 0 ? topRowUnlitStrip : bottomRowUnlitStrip, light.getX(), light.getY(), light.getWidth(),
+                         light.getHeight(), 0, unlitFrameSide * i, unlitFrameSide, unlitFrameSide);
+        }
+}
+
+GainReductionMeterOstrel::LightLook GainReductionMeterOstrel::lightLook (int row, int light) const
+{
+    const auto reached = juce::jlimit (0.0f, 1.0f, gainReductionDb[row] - (float) light);
+    if (reached <= 0.0f)
+        return {};
+    const auto eightBits = [] (float opacity) { return juce::Colours::white.withAlpha (opacity).getAlpha(); };
+    const auto halo = haloOpacity (reached, unitBaseAlt);
+    return { halo > 0.01f && haloImage.isValid() ? eightBits (halo) : juce::uint8(),
+             dotImage.isValid() ? eightBits (dotOpacity (reached)) : juce::uint8() };
+}
+
+juce::Rectangle<int> GainReductionMeterOstrel::glowBounds (int row, int light) const
+{
+    const auto side = juce::jmax (haloImage.getWidth(), dotImage.getWidth());
+    const auto centre = lightBounds (row, light).toFloat().getCentre();
+    const auto left = juce::roundToInt (centre.x - (float) side / 2.0f), top = juce::roundToInt (centre.y - (float) side / 2.0f);
+    // The unlit light under the glow is repainted with it.
+    return juce::Rectangle<int> (left, top, side, side).expanded (1).getUnion (lightBounds (row, light));
+}
+
+void GainReductionMeterOstrel::repaintChangedLights()
+{
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < numLights; ++i)
+            if (shownLooks[(size_t) (row * numLights + i)].change (lightLook (row, i)))
+                repaint (glowBounds (row, i));
 }
 
 void GainReductionMeterOstrel::drawGlow (juce::Graphics& g, int row, float valueDb) const
@@ -146,6 +196,8 @@ void GainReductionMeterOstrel::drawGlow (juce::Graphics& g, int row, float value
         if (reached <= 0.0f)
             continue;
 
+        if (! g.clipRegionIntersects (glowBounds (row, i)))
+            continue;
         const auto light = lightBounds (row, i).toFloat();
         const auto centre = light.getCentre();
 

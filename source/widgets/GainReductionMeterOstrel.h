@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ShownState.h"
 #include "widgets/WidgetConventions.h"
 
 class VorlaneAudioProcessor;
@@ -26,6 +27,8 @@ public:
 
     void regenerateCachedImages();
     void setScale (float newScale);
+    // Repaints the glow of each light whose look changed since it was last asked to show it.
+    void repaintChangedLights();
 
     // Light i of row 0 (top) or 1 (bottom), in pixels.
     juce::Rectangle<int> lightBounds (int row, int light) const;
@@ -47,11 +50,21 @@ public:
     bool unitBaseAlt = false;
     juce::Image topRowUnlitStrip, bottomRowUnlitStrip;
     juce::Image haloImage, dotImage;
+    // The unlit lights drawn once per size and scale, so a paint copies them instead of scaling.
+    juce::Image unlitLights;
     float gainReductionDb[2] { 0.0f, 0.0f };
     float hitLimitY = -1.0f;
 
 private:
+    // Halo and dot opacities of a light in eight bits, as drawing applies them.
+    using LightLook = std::pair<juce::uint8, juce::uint8>;
+    LightLook lightLook (int row, int light) const;
+    juce::Rectangle<int> glowBounds (int row, int light) const;
+    void drawUnlitLights (juce::Graphics& g) const;
     void drawGlow (juce::Graphics& g, int row, float valueDb) const;
+
+    std::array<ShownState<LightLook>, 2 * numLights> shownLooks;
+    juce::Image unlitLightsTopSource, unlitLightsBottomSource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionMeterOstrel)
 };

@@ -26,6 +26,9 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! isDrawable (image, (float) destination.getWidth(), (float) destination.getHeight()))
         return false;
+    // Scaling an image outside a clip of several small areas still costs its whole size.
+    if (! g.clipRegionIntersects (destination))
+        return true;
     const bool smaller = destination.getWidth() < image.getWidth() || destination.getHeight() < image.getHeight();
     if (smaller && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
@@ -42,6 +45,8 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 {
     if (! isDrawable (image, destination.getWidth(), destination.getHeight()))
         return false;
+    if (! g.clipRegionIntersects (destination.getSmallestIntegerContainer()))
+        return true;
     g.drawImageTransformed (image,
                             juce::AffineTransform::scale (destination.getWidth() / (float) image.getWidth(),
                                                           destination.getHeight() / (float) image.getHeight())

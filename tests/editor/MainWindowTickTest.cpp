@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "OpenedEditor.h"
 #include "support/GestureRecorder.h"
+#include "support/RepaintRecorder.h"
 #include "support/TestWindow.h"
 #include "support/VirtualDisplay.h"
 
@@ -160,6 +163,55 @@ TEST_F (MainWindowTick, ControlsFollowTheHostWithoutWritingBack)
         tick();
         EXPECT_TRUE (row.shows (main()));
         EXPECT_TRUE (gestures.events().empty()) << "the tick writes no parameter";
+    }
+}
+
+// A second of ticks on the test's clock, counted by what the window asks to repaint.
+TEST_F (MainWindowTick, ASecondOfSilenceWithNothingTouchedRepaintsNothing)
+{
+    tick(); // the first tick shows every area once
+    RepaintRecorder recorder (main());
+    for (int i = 0; i < 63; ++i)
+        tick();
+    EXPECT_EQ (recorder.pixels(), 0) << recorder.areas().getBounds().toString();
+}
+
+TEST_F (MainWindowTick, AChangingValueRepaintsOnlyTheAreaThatShowsIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (VorlaneAudioProcessor&, int step)> feed;
+        std::function<juce::Rectangle<int> (MainComponentOstrel&)> area;
+    };
+    const Case cases[] {
+        { "output left level",
+          [] (VorlaneAudioProcessor& p, int step) { p.levelMeterPeakDb[outputLeft].store (-12.0f + 6.0f * std::sin (0.3f * (float) step)); },
+          [] (MainComponentOstrel& m) { return m.levelMeterColumn (outputLeft); } },
+        { "short-term loudness",
+          [] (VorlaneAudioProcessor& p, int step) { p.outputLoudnessMeter.shortTermLoudness.store (-14.0f - 0.1f * (float) step); },
+          [] (MainComponentOstrel& m) { return m.loudnessResetButton.getBounds(); } },
+        { "drive level", [] (VorlaneAudioProcessor& p, int step) { p.driveLevel.store (15.0f * (float) step); },
+          [] (MainComponentOstrel& m) { return m.tooltipOverlays[MainComponentOstrel::driveMeterOverlay].getBounds(); } },
+        { "gain reduction",
+          [] (VorlaneAudioProcessor& p, int step) { p.gainReductionPeakDb[0].store (3.0f + 2.0f * std::sin (0.3f * (float) step)); },
+          [] (MainComponentOstrel& m) { return m.gainReductionMeter.getBounds().getUnion (m.gainReductionGlimmet.getBounds()); } },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        TickedWindow window;
+        window.tick();
+        RepaintRecorder recorder (window.main());
+        for (int step = 0; step < 63; ++step)
+        {
+            row.feed (*window.processor, step);
+            window.tick();
+        }
+        const auto allowed = row.area (window.main()).expanded (2);
+        EXPECT_GT (recorder.pixels(), 0);
+        for (const auto& area : recorder.areas())
+            EXPECT_TRUE (allowed.contains (area)) << area.toString() << " outside " << allowed.toString();
     }
 }
 
