@@ -75,6 +75,12 @@ TEST_P (HostedBundle, ProjectHostLoadsItAndProcessesStereo)
     expectBrisoltLoaded (hostInfo (bundle, { "--rate", "44100", "--block", "256" }), 2, lv2);
 }
 
+// Hosts sort plug-ins by the module's category list.
+TEST (VST3Bundle, ModuleDeclaresExactlyTheDynamicsCategories)
+{
+    EXPECT_EQ (hostInfo (BRISOLT_VST3_BUNDLE)["category"].toString(), "Fx|Dynamics|Mastering");
+}
+
 // An LV2 bundle fixes its port count, so mono is a VST3 matter.
 TEST (VST3Bundle, ProjectHostProcessesMono)
 {
