@@ -9,8 +9,7 @@ juce::var hostState (const juce::StringArray& extra, ProgramRun& run)
     juce::StringArray args { BRISOLT_HOST_PROGRAM, "state", BRISOLT_VST3_BUNDLE };
     args.addArray (extra);
     run = runProgram (args);
-    // The plug-in's first instance logs a few lines before the JSON.
-    return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
+    return juce::JSON::parse (run.output);
 }
 
 juce::String textOf (const juce::var& parameters, const juce::String& name)
