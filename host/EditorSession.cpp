@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -63,10 +65,17 @@ private:
 class ParameterReporter : public juce::AudioProcessorParameter::Listener
 {
 public:
-    ParameterReporter (juce::AudioPluginInstance& instance, EventPrinter& out) : plugin (instance), printer (out)
+    // JUCE's LV2 host tells its listeners of the bypass port's value on every run: a reporter that
+    // hides repeats reports a value only when it differs from the last one of that parameter.
+    ParameterReporter (juce::AudioPluginInstance& instance, EventPrinter& out, bool hideRepeats)
+        : plugin (instance), printer (out), lastValues ((size_t) instance.getParameters().size())
     {
         for (auto* parameter : plugin.getParameters())
+        {
+            if (hideRepeats)
+                lastValues[(size_t) parameter->getParameterIndex()] = parameter->getValue();
             parameter->addListener (this);
+        }
     }
 
     ~ParameterReporter() override
@@ -75,10 +84,18 @@ public:
             parameter->removeListener (this);
     }
 
-    void parameterValueChanged (int index, float) override
+    void parameterValueChanged (int index, float value) override
     {
-        if (auto* parameter = plugin.getParameters()[index])
-            printer.printParameterEvent ("value", *parameter, true);
+        auto* parameter = plugin.getParameters()[index];
+        if (parameter == nullptr)
+            return;
+        if (auto& last = lastValues[(size_t) index])
+        {
+            if (*last == value)
+                return;
+            last = value;
+        }
+        printer.printParameterEvent ("value", *parameter, true);
     }
 
     void parameterGestureChanged (int index, bool starting) override
@@ -90,6 +107,7 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
     EventPrinter& printer;
+    std::vector<std::optional<float>> lastValues;
 };
 
 class PluginWindow : public juce::DocumentWindow
@@ -187,8 +205,11 @@ int runEditorSession (HostedPlugin& plugin)
         return 1;
     }
 
+    // JUCE's LV2 host exchanges parameter messages with the plug-in only in its run calls, so an
+    // LV2 session processes silence at the real-time pace between messages, as a host's audio does.
+    const bool lv2 = instance.getPluginDescription().pluginFormatName == "LV2";
     EventPrinter printer;
-    ParameterReporter reporter (instance, printer);
+    ParameterReporter reporter (instance, printer, lv2);
     juce::String reason;
     const auto title = instance.getName() + " - brisolt-host";
     PluginWindow window (title, [&reason] { reason = "window"; });
@@ -215,10 +236,17 @@ int runEditorSession (HostedPlugin& plugin)
         printer.print (ready);
     }
 
+    juce::AudioBuffer<float> silence (instance.getTotalNumOutputChannels(), 480);
     CommandReader commands;
     while (reason.isEmpty())
     {
-        pumpMessages (10);
+        if (lv2)
+        {
+            silence.clear();
+            plugin.renderRaw (silence);
+        }
+        else
+            pumpMessages (10);
         juce::StringArray lines;
         const bool open = commands.readLines (lines);
         for (const auto& line : lines)
