@@ -6,7 +6,8 @@
 
 // Keeps every parameter at its value when a host sets one that is not finite, so neither the
 // chain nor a saved state ever sees it. Each parameter's listener is added after the value
-// tree's own, so it runs before the tree takes the new value; it takes no lock and allocates nothing.
+// tree's own, so it runs before the tree takes the new value. It allocates nothing and takes no lock
+// of its own; setting the value back goes through the framework's delivery, as the host's set did.
 class FiniteHostValues : private juce::AudioProcessorParameter::Listener
 {
 public:

@@ -21,7 +21,8 @@ juce::File PluginLogFile::currentFile()
 void PluginLogFile::logMessage (const juce::String& message)
 {
     // A line never outgrows the cap on its own.
-    const auto line = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S ") + message.substring (0, maxLineCharacters) + "\n";
+    const auto line = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S ")
+                      + message.substring (0, maxLineCharacters) + "\n";
     const juce::ScopedLock sl (lock);
     const auto file = currentFile();
     if (! file.getParentDirectory().createDirectory())

@@ -22,7 +22,9 @@ TEST (PluginLogFile, ProcessorsStartUpLinesGoToTheFileBesideTheSettingsWithTheir
     ASSERT_FALSE (lines.isEmpty());
     EXPECT_TRUE (lines.joinIntoString ("\n").contains ("Checking factory presets directory: ")) << lines.joinIntoString ("\n");
     for (const auto& line : lines)
-        EXPECT_TRUE (line.matchesWildcard ("20??-??-?? ??:??:?? *", false)) << line;
+        EXPECT_TRUE (line.substring (0, 20).containsOnly ("0123456789-: ") && line[4] == '-' && line[13] == ':'
+                     && line[19] == ' ')
+            << "a date and time first: " << line;
 }
 
 TEST (PluginLogFile, StaysWithinItsCapByStartingAFreshFileAndKeepingOneOlder)
