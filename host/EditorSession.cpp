@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -73,10 +75,17 @@ private:
 class ParameterReporter : public juce::AudioProcessorParameter::Listener
 {
 public:
-    ParameterReporter (juce::AudioPluginInstance& instance, EventPrinter& out) : plugin (instance), printer (out)
+    // JUCE's LV2 host tells its listeners of the bypass port's value on every run: a reporter that
+    // hides repeats reports a value only when it differs from the last one of that parameter.
+    ParameterReporter (juce::AudioPluginInstance& instance, EventPrinter& out, bool hideRepeats)
+        : plugin (instance), printer (out), lastValues ((size_t) instance.getParameters().size())
     {
         for (auto* parameter : plugin.getParameters())
+        {
+            if (hideRepeats)
+                lastValues[(size_t) parameter->getParameterIndex()] = parameter->getValue();
             parameter->addListener (this);
+        }
     }
 
     ~ParameterReporter() override
@@ -85,10 +94,18 @@ public:
             parameter->removeListener (this);
     }
 
-    void parameterValueChanged (int index, float) override
+    void parameterValueChanged (int index, float value) override
     {
-        if (auto* parameter = plugin.getParameters()[index])
-            printer.printParameterEvent ("value", *parameter, true);
+        auto* parameter = plugin.getParameters()[index];
+        if (parameter == nullptr)
+            return;
+        if (auto& last = lastValues[(size_t) index])
+        {
+            if (*last == value)
+                return;
+            last = value;
+        }
+        printer.printParameterEvent ("value", *parameter, true);
     }
 
     void parameterGestureChanged (int index, bool starting) override
@@ -100,6 +117,7 @@ public:
 private:
     juce::AudioPluginInstance& plugin;
     EventPrinter& printer;
+    std::vector<std::optional<float>> lastValues;
 };
 
 class PluginWindow : public juce::DocumentWindow
@@ -197,8 +215,11 @@ int runEditorSession (HostedPlugin& plugin)
         return 1;
     }
 
+    // JUCE's LV2 host exchanges parameter messages with the plug-in only in its run calls, so an
+    // LV2 session processes silence at the real-time pace between messages, as a host's audio does.
+    const bool lv2 = instance.getPluginDescription().pluginFormatName == "LV2";
     EventPrinter printer;
-    ParameterReporter reporter (instance, printer);
+    ParameterReporter reporter (instance, printer, lv2);
     juce::String reason;
     const auto endSession = [&reason] (const char* why) {
         if (reason.isNotEmpty())
@@ -231,26 +252,47 @@ int runEditorSession (HostedPlugin& plugin)
         printer.print (ready);
     }
 
-    // The loop sleeps until an event, a message, a command or a signal arrives, as a host's does:
-    // polling it would cost the session more than an idle plug-in window.
     CommandReader commands;
-    juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [&] (int) {
+    const auto readCommands = [&] {
         juce::StringArray lines;
         const bool open = commands.readLines (lines);
         for (const auto& line : lines)
             runCommand (line, plugin, printer);
-        if (! open)
-            endSession ("stdin");
-    });
-    if (signalPipe[0] >= 0)
-        juce::LinuxEventLoop::registerFdCallback (signalPipe[0], [&endSession] (int) { endSession ("signal"); });
-    if (signalled != 0)
-        endSession ("signal");
+        return open;
+    };
+    if (lv2)
+    {
+        // Each paced block serves the message loop while it waits for the clock.
+        juce::AudioBuffer<float> silence (instance.getTotalNumOutputChannels(), 480);
+        while (reason.isEmpty())
+        {
+            silence.clear();
+            plugin.renderRaw (silence);
+            const bool open = readCommands();
+            if (signalled != 0)
+                reason = "signal";
+            else if (! open)
+                reason = "stdin";
+        }
+    }
     else
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
-    if (signalPipe[0] >= 0)
-        juce::LinuxEventLoop::unregisterFdCallback (signalPipe[0]);
+    {
+        // The loop sleeps until an event, a message, a command or a signal arrives, as a host's
+        // does: polling it would cost the session more than an idle plug-in window.
+        juce::LinuxEventLoop::registerFdCallback (STDIN_FILENO, [&] (int) {
+            if (! readCommands())
+                endSession ("stdin");
+        });
+        if (signalPipe[0] >= 0)
+            juce::LinuxEventLoop::registerFdCallback (signalPipe[0], [&endSession] (int) { endSession ("signal"); });
+        if (signalled != 0)
+            endSession ("signal");
+        else
+            juce::MessageManager::getInstance()->runDispatchLoop();
+        juce::LinuxEventLoop::unregisterFdCallback (STDIN_FILENO);
+        if (signalPipe[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (signalPipe[0]);
+    }
 
     // The editor goes before the window and the instance, as hosts close a plug-in window.
     window.clearContentComponent();

@@ -4,8 +4,9 @@
 
 // Shows the plug-in's editor in a top-level window of its own and runs the message loop, as a
 // host with a plug-in window open does, until stdin closes, the window is closed or SIGTERM,
-// SIGINT or SIGHUP arrives. Everything the instance tells its host about goes to stdout as one
-// JSON object a line:
+// SIGINT or SIGHUP arrives. An LV2 instance processes silence at the real-time pace meanwhile,
+// since JUCE's LV2 host passes parameter messages only while it processes. Everything the
+// instance tells its host about goes to stdout as one JSON object a line:
 //   {"event":"ready","title":"...","pid":N,"width":W,"height":H}   once the window shows
 //   {"event":"gestureBegin","id":"...","name":"..."}                the plug-in begins a change
 //   {"event":"value","id":"...","name":"...","value":0.5,"text":"..."}

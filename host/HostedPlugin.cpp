@@ -245,6 +245,7 @@ juce::var HostedPlugin::describe() const
     info->setProperty ("format", plugin->getPluginDescription().pluginFormatName);
     if (plugin->getPluginDescription().pluginFormatName == "LV2")
         info->setProperty ("uri", plugin->getPluginDescription().fileOrIdentifier);
+    info->setProperty ("category", plugin->getPluginDescription().category);
     info->setProperty ("latencySamples", plugin->getLatencySamples());
     info->setProperty ("inputChannels", plugin->getTotalNumInputChannels());
     info->setProperty ("outputChannels", plugin->getTotalNumOutputChannels());

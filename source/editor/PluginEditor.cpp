@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "processor/PluginProcessor.h"
+#include "widgets/WidgetConventions.h"
 
 namespace
 {
@@ -30,6 +31,9 @@ VorlaneAudioProcessorEditor::VorlaneAudioProcessorEditor (VorlaneAudioProcessor&
     mainComponent.setDisplayedSizeScaler (scale);
     addAndMakeVisible (mainComponent);
     mainComponent.setOpaque (true);
+    Widgets::leaveKeysToTextEntries (*this);
+    // The assistant's panel takes the focus when it opens over the window; it has no keys of its own.
+    mainComponent.assistantPanel.setWantsKeyboardFocus (true);
     audioProcessor.analytics.recordEvent ("gui_window_opened");
 }
 

@@ -9,18 +9,14 @@
 #include "processor/OversamplerFactory.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlock.h"
+#include "services/PluginLogFile.h"
 #include "services/ThreadStopping.h"
 
 namespace
 {
-class NullLogger : public juce::Logger
-{
-public:
-    void logMessage (const juce::String&) override {}
-};
-
-// Installed by every processor once its start-up lines are written; never removed.
-NullLogger s_nullLogger;
+// The log file takes every line from the moment the plug-in's library is loaded, before the
+// first processor's start-up lines; every processor installs it again.
+const bool s_logFileInstalled = (PluginLogFile::install(), true);
 
 float decibelsToGain (float dB) { return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f; }
 
@@ -63,7 +59,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     glimmetFallbackDrawing = SharedGuiImages::createGlimmetFallbackDrawing();
 
     slots.bind (apvts);
-    juce::Logger::setCurrentLogger (&s_nullLogger);
+    PluginLogFile::install();
 
     if (sodium_init() < 0)
         juce::Logger::writeToLog ("sodium_init failed: encrypted settings are unavailable");

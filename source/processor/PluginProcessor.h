@@ -16,6 +16,7 @@
 #include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 #include "processor/ABSnapshots.h"
+#include "processor/FiniteHostValues.h"
 #include "processor/ParameterSlots.h"
 #include "processor/TuningValues.h"
 #include "services/AnalyticsOstrel.h"
@@ -107,6 +108,7 @@ public:
     // The message thread's lock, held from the end of the destructor's body until the parameter state is gone.
     std::optional<juce::MessageManagerLock> messageThreadPause;
     juce::AudioProcessorValueTreeState apvts;
+    FiniteHostValues finiteHostValues { apvts };
 
     juce::SharedResourcePointer<SharedGuiImages> sharedImages;
     juce::Image knobSpriteSheet, knobLightsSheet, knobSpriteSheetAlt, knobLightsSheetAlt;

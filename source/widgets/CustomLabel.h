@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "widgets/ValueEntryLabel.h"
 
 // The value label of a gain fader's handle: a text such as "+3.5 dB" drawn as a number and a unit
 // in two fonts, both shrunk in proportion when too wide. With isOutput the unit keeps the place it
 // has after a centred "0.0", shifted by unitOffset, and the number grows to its left.
-class CustomLabel : public juce::Label
+class CustomLabel : public ValueEntryLabel
 {
 public:
     void paint (juce::Graphics& g) override;

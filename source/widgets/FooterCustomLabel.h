@@ -1,10 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "widgets/ValueEntryLabel.h"
 
 // The number of a footer value field, with its unit suffix added at drawing time; in split mode
 // the text after the first space is drawn in the unit font and the pair is centred as one.
-class FooterCustomLabel : public juce::Label
+class FooterCustomLabel : public ValueEntryLabel
 {
 public:
     ~FooterCustomLabel() override = default;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "widgets/DoubleClickRule.h"
+#include "widgets/ValueEntryLabel.h"
 #include "widgets/WidgetConventions.h"
 
 // Alte Haas Grotesk Regular at a height (not a point height) of 12 x scale.
@@ -65,7 +66,7 @@ public:
     bool lightsClickPending = false;
     int lightsClickDelayMs = 230;
     juce::Slider slider;
-    juce::Label valueEditor;
+    ValueEntryLabel valueEditor;
     juce::String caption;
     bool dragging = false;
     bool editorJustOpened = false;

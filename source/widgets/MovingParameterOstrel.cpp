@@ -12,7 +12,6 @@ MovingParameterOstrel::MovingParameterOstrel (VorlaneAudioProcessor& processor, 
       sliderMax (newSliderMax),
       inverted (isInverted)
 {
-    setWantsKeyboardFocus (true);
     handle.setBounds (0, 0, 98, 40);
     addAndMakeVisible (handle);
 

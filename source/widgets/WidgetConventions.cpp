@@ -67,4 +67,14 @@ bool drawCentredQuarterImage (juce::Graphics& g, const juce::Image& image, float
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     return drawImageInto (g, image, juce::Rectangle<int> (x, y, drawnWidth, drawnHeight));
 }
+
+void leaveKeysToTextEntries (juce::Component& root)
+{
+    if (dynamic_cast<juce::TextEditor*> (&root) != nullptr)
+        return;
+    root.setWantsKeyboardFocus (false);
+    root.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : root.getChildren())
+        leaveKeysToTextEntries (*child);
+}
 } // namespace Widgets

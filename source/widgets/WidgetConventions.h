@@ -49,4 +49,9 @@ bool drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 // starts above and left of it. High resampling quality. Nothing is drawn for an empty image, a box
 // of no area, a scale of 0 or below, or a drawn side below one pixel. Gives whether it drew.
 bool drawCentredQuarterImage (juce::Graphics& g, const juce::Image& image, float scale, int boxWidth, int boxHeight);
+
+// Only text entries take keys: every other component below the root, the root too, neither wants
+// the keyboard focus nor takes it with a click, so bringing a window to the front or a stale focus
+// from the window system can never leave Return or Space pressing a control the user did not choose.
+void leaveKeysToTextEntries (juce::Component& root);
 } // namespace Widgets

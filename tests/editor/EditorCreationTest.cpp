@@ -118,3 +118,22 @@ TEST_F (EditorCreation, UpdateCheckStartsOnceWhetherRunningOrDone)
     EXPECT_EQ (requestsTo ("/updates/brisolt-update.json").size(), 1u);
     EXPECT_EQ (processor->updateChecker.getStatus(), "Update Available: 1.0.2");
 }
+
+// A host bringing its window to the front focuses the first component that wants the keys.
+TEST_F (EditorCreation, OnlyTheAssistantsPanelWantsTheKeysAndNoClickTakesThem)
+{
+    const auto editor = openEditor (*processor);
+    juce::StringArray wanting, grabbing;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& component) {
+        const auto name = juce::String (typeid (component).name()) + " " + component.getName();
+        if (component.getWantsKeyboardFocus() && &component != &editor->mainComponent.assistantPanel)
+            wanting.add (name);
+        if (component.getMouseClickGrabsKeyboardFocus())
+            grabbing.add (name);
+        for (auto* child : component.getChildren())
+            visit (*child);
+    };
+    visit (*editor);
+    EXPECT_TRUE (wanting.isEmpty()) << wanting.joinIntoString ("\n");
+    EXPECT_TRUE (grabbing.isEmpty()) << grabbing.joinIntoString ("\n");
+}

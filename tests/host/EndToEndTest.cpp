@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "UnrelatedLv2Bundle.h"
+#include "services/TemporaryConfigHome.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -21,8 +22,7 @@ juce::var hostInfo (const juce::String& bundle, const juce::StringArray& extra =
     args.addArray (extra);
     const auto run = runProgram (args);
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    // The plug-in's first instance logs a few lines before the JSON.
-    return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
+    return juce::JSON::parse (run.output);
 }
 
 // JUCE's LV2 host lists parameters by URI and adds the lv2:enabled port as "Bypass".
@@ -73,6 +73,25 @@ TEST_P (HostedBundle, ProjectHostLoadsItAndProcessesStereo)
     if (lv2)
         EXPECT_EQ (info["uri"].toString(), "https://halcyra.example/plugins/brisolt");
     expectBrisoltLoaded (hostInfo (bundle, { "--rate", "44100", "--block", "256" }), 2, lv2);
+}
+
+// Hosts show their standard output and error to their users: a plug-in's lines go to its own log.
+TEST_P (HostedBundle, LogLinesGoToThePluginsOwnLogFileAndNothingToTheHostsOutput)
+{
+    const TemporaryConfigHome home;
+    const auto run = runProgram ({ BRISOLT_HOST_PROGRAM, "info", GetParam().bundle });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.startsWith ("{") && juce::JSON::parse (run.output).isObject()) << run.output;
+
+    const auto log = home.settingsFolder().getChildFile ("Brisolt.log").loadFileAsString();
+    EXPECT_TRUE (log.contains ("Checking factory presets directory: ")) << log;
+    EXPECT_TRUE (log.contains ("prepareToPlay called")) << log;
+}
+
+// Hosts sort plug-ins by the module's category list.
+TEST (VST3Bundle, ModuleDeclaresExactlyTheDynamicsCategories)
+{
+    EXPECT_EQ (hostInfo (BRISOLT_VST3_BUNDLE)["category"].toString(), "Fx|Dynamics|Mastering");
 }
 
 // An LV2 bundle fixes its port count, so mono is a VST3 matter.

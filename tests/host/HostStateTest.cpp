@@ -9,8 +9,7 @@ juce::var hostState (const juce::StringArray& extra, ProgramRun& run)
     juce::StringArray args { BRISOLT_HOST_PROGRAM, "state", BRISOLT_VST3_BUNDLE };
     args.addArray (extra);
     run = runProgram (args);
-    // The plug-in's first instance logs a few lines before the JSON.
-    return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
+    return juce::JSON::parse (run.output);
 }
 
 juce::String textOf (const juce::var& parameters, const juce::String& name)
@@ -42,4 +41,15 @@ TEST (VST3Bundle, SavedStateLoadsIntoAFreshInstanceWithTheSameParameters)
     EXPECT_GT ((int) result["stateBytes"], 0);
     EXPECT_EQ ((int) result["stateBytes"], (int) saveFile.getSize());
     saveFile.deleteFile();
+}
+
+// A host's scripting may set a value that is not a number. The host keeps showing what it sent, but the
+// plug-in's state holds the last good value: a state that held the other would load as the default.
+TEST (VST3Bundle, ValueThatIsNotANumberLeavesTheSavedStateAtTheLastGoodValue)
+{
+    ProgramRun run;
+    const auto result = hostState ({ "threshold=6", "threshold=nan" }, run);
+    ASSERT_EQ (result["restored"].size(), 20) << run.output;
+    EXPECT_TRUE ((bool) result["secondSaveIdentical"]) << run.output;
+    EXPECT_EQ (textOf (result["restored"], "Input Gain (dB)"), "6.00 dB") << run.output;
 }

@@ -2,9 +2,9 @@
 
 #include <map>
 
-bool HostedEditorRun::start (juce::String& error)
+bool HostedEditorRun::start (juce::String& error, const juce::String& bundle)
 {
-    if (! host.start ({ BRISOLT_HOST_PROGRAM, "editor", BRISOLT_VST3_BUNDLE }))
+    if (! host.start ({ BRISOLT_HOST_PROGRAM, "editor", bundle }))
     {
         error = "brisolt-host cannot be started";
         return false;
@@ -31,7 +31,7 @@ bool HostedEditorRun::nextEvent (juce::var& event, int timeoutMs)
     {
         if (! host.readLine (line, (int) (deadline - now)))
             return false;
-        // The plug-in writes log lines of its own to stdout; events are the JSON lines.
+        // Events are the JSON lines.
         if (! line.startsWith ("{\"event\""))
             continue;
         event = juce::JSON::parse (line);

@@ -5,8 +5,8 @@
 #include "support/PipedProcess.h"
 #include "support/XWindowDriver.h"
 
-// `brisolt-host editor` with the built VST3 on the test's display (run inside a WINDOW_TEST):
-// the host started, its editor window found, its event lines parsed as they come.
+// `brisolt-host editor` with a built bundle (the VST3 unless told) on the test's display (run
+// inside a WINDOW_TEST): the host started, its editor window found, its event lines parsed as they come.
 class HostedEditorRun
 {
 public:
@@ -14,7 +14,7 @@ public:
     static constexpr int eventTimeoutMs = 20000;
 
     // False with a reason when the host does not start, report ready or show its window.
-    bool start (juce::String& error);
+    bool start (juce::String& error, const juce::String& bundle = BRISOLT_VST3_BUNDLE);
 
     // The next event of that kind for which the test holds, waiting up to the time; every
     // event read on the way is kept in events. A void var when none came.

@@ -38,11 +38,16 @@ public:
     static juce::File vst3Bundle() { return prefix().getChildFile ("lib/vst3/Brisolt.vst3"); }
     static juce::File factoryRoot() { return prefix().getChildFile ("share/[Halcyra]/Brisolt/Resources/Presets"); }
 
-    // Runs the project's host on a bundle with a home of its own, so no user preset folder shows.
+    static juce::File logFile() { return home().getChildFile (".config/Halcyra/Brisolt/Brisolt.log"); }
+
+    // Runs the project's host on a bundle with a home of its own, so no user preset folder shows;
+    // the plug-in's log starts afresh there.
     static ProgramRun hostInfo (const juce::File& bundle)
     {
-        return runProgram ({ "env", "HOME=" + home().getFullPathName(), BRISOLT_HOST_PROGRAM, "info",
-                             bundle.getFullPathName() });
+        logFile().deleteFile();
+        return runProgram ({ "env", "HOME=" + home().getFullPathName(),
+                             "XDG_CONFIG_HOME=" + home().getChildFile (".config").getFullPathName(),
+                             BRISOLT_HOST_PROGRAM, "info", bundle.getFullPathName() });
     }
 
 private:
@@ -72,12 +77,14 @@ protected:
     }
 };
 
-juce::StringArray linesStartingWith (const juce::String& output, const juce::String& start)
+// The rest of the log's lines whose text, after the date and time, begins so.
+juce::StringArray loggedLinesStartingWith (const juce::File& log, const juce::String& start)
 {
     juce::StringArray found;
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.startsWith (start))
-            found.add (line.fromFirstOccurrenceOf (start, false, false));
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (const auto text = line.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false);
+            text.startsWith (start))
+            found.add (text.fromFirstOccurrenceOf (start, false, false));
     return found;
 }
 } // namespace
@@ -103,16 +110,25 @@ TEST_P (HostedInstalledBundle, FreshInstanceListsFreshStartAmongTheFactoryPreset
 {
     const auto run = hostInfo (bundleToLoad());
     ASSERT_EQ (run.exitCode, 0) << run.output;
+    // The LV2 host's library may warn before the JSON.
     const auto info = juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false));
     EXPECT_EQ (info["name"].toString(), "Brisolt");
     EXPECT_EQ (info["format"].toString(), GetParam().lv2 ? "LV2" : "VST3");
 
-    // A fresh instance logs the factory root it reads and the preset folders it lists.
-    EXPECT_EQ (linesStartingWith (run.output, "Factory presets path: "), juce::StringArray (factoryRoot().getFullPathName()))
-        << run.output;
+    // Each fresh instance (the host's scan makes one too) logs the factory root it reads and the
+    // preset folders it lists.
+    const auto log = logFile().loadFileAsString();
+    const auto loggedOnce = [] (juce::StringArray lines) {
+        lines.removeDuplicates (false);
+        return lines;
+    };
+    EXPECT_EQ (loggedOnce (loggedLinesStartingWith (logFile(), "Factory presets path: ")),
+               juce::StringArray (factoryRoot().getFullPathName()))
+        << log;
     const auto curated = factoryRoot().getChildFile ("Curated");
-    ASSERT_EQ (linesStartingWith (run.output, "Preset subfolder: "), juce::StringArray (curated.getFullPathName()))
-        << run.output;
+    ASSERT_EQ (loggedOnce (loggedLinesStartingWith (logFile(), "Preset subfolder: ")),
+               juce::StringArray (curated.getFullPathName()))
+        << log;
 
     auto presets = PresetManagerOstrel::getPresetFiles (curated);
     PresetManagerOstrel::sortPresetFilesForDisplay (presets, curated);

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "processor/PluginProcessor.h"
+#include "services/TemporaryConfigHome.h"
 
 namespace
 {
@@ -178,28 +179,30 @@ TEST (ProcessorLifecycle, BusLayouts)
     }
 }
 
-// Run only in a child process: the first processor of a process logs to the
-// standard error stream, every later one is silenced.
+// Run only in a child process, whose standard streams the test reads.
 TEST (ProcessorLogging, DISABLED_TwoProcessorsInAFreshProcess)
 {
     { VorlaneAudioProcessor first; }
     VorlaneAudioProcessor second;
 }
 
-TEST (ProcessorLogging, OnlyTheFirstProcessorOfAProcessWritesItsFolderLines)
+TEST (ProcessorLogging, EveryProcessorWritesItsFolderLinesToTheLogFileAndNoneToTheStandardStreams)
 {
+    const TemporaryConfigHome home;
     const auto run = runTestInChildProcess ("ProcessorLogging.DISABLED_TwoProcessorsInAFreshProcess");
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto lines = juce::StringArray::fromLines (run.output);
-    auto count = [&] (const juce::String& prefix) {
+    EXPECT_FALSE (run.output.contains ("presets path: ")) << run.output;
+
+    const auto log = home.settingsFolder().getChildFile ("Brisolt.log").loadFileAsString();
+    const auto count = [&] (const juce::String& text) {
         int n = 0;
-        for (const auto& line : lines)
-            n += line.startsWith (prefix) ? 1 : 0;
+        for (const auto& line : juce::StringArray::fromLines (log))
+            n += line.contains (text) ? 1 : 0;
         return n;
     };
-    EXPECT_EQ (count ("Factory presets path: "), 1) << run.output;
-    EXPECT_EQ (count ("User presets path: "), 1) << run.output;
-    EXPECT_TRUE (run.output.contains ("[Halcyra]" + juce::File::getSeparatorString() + "Presets")) << run.output;
+    EXPECT_EQ (count ("Factory presets path: "), 2) << log;
+    EXPECT_EQ (count ("User presets path: "), 2) << log;
+    EXPECT_TRUE (log.contains ("[Halcyra]" + juce::File::getSeparatorString() + "Presets")) << log;
 }
 
 TEST (ProcessorReadouts, ResetSetsTheReadoutsAndAsksEveryMeterToReset)

@@ -159,9 +159,25 @@ bool XWindowDriver::drag (juce::Point<int> from, juce::Point<int> to)
     return xdotool ({ "mouseup", "1" }) && moved;
 }
 
+bool XWindowDriver::doubleClick (juce::Point<int> position, int holdMs)
+{
+    if (! move (position))
+        return false;
+    if (holdMs <= 0)
+        return xdotool ({ "click", "--repeat", "2", "1" });
+    const auto hold = juce::String (holdMs / 1000.0, 3);
+    return xdotool ({ "mousedown", "1", "sleep", hold, "mouseup", "1", "sleep", "0.05",
+                      "mousedown", "1", "sleep", hold, "mouseup", "1" });
+}
+
 bool XWindowDriver::pressKey (const juce::String& keyName)
 {
     return xdotool ({ "key", "--clearmodifiers", keyName });
+}
+
+bool XWindowDriver::typeText (const juce::String& text)
+{
+    return xdotool ({ "type", "--clearmodifiers", text });
 }
 
 bool XWindowDriver::grabInto (const juce::File& png) const

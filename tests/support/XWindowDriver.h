@@ -34,8 +34,13 @@ public:
     bool click (juce::Point<int> position, int button = 1);
     // Press at from, move there in steps of at most 8 px, release at to.
     bool drag (juce::Point<int> from, juce::Point<int> to);
+    // Two clicks of the left button: with holdMs 0 each press is released at once (xdotool's own
+    // double-click), else each is held that long.
+    bool doubleClick (juce::Point<int> position, int holdMs);
     // A key as xdotool names it ("Escape", "Return", "ctrl+c").
     bool pressKey (const juce::String& keyName);
+    // The text typed key by key.
+    bool typeText (const juce::String& text);
 
     // The window's current picture from the X server, or an invalid image.
     juce::Image grab() const;
