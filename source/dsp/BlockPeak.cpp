@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -76,4 +78,17 @@ float BlockPeak::largestMagnitude (const float* values, int numValues) noexcept
         return largestMagnitudeAvx2 (values, numValues);
 #endif
     return largestMagnitudeScalar (values, numValues, 0.0f);
+}
+
+bool BlockPeak::allPositiveZero (const float* values, int numValues) noexcept
+{
+    // One running OR of the bits, which the compiler takes eight lanes at a time.
+    std::uint32_t bits = 0;
+    for (int i = 0; i < numValues; ++i)
+    {
+        std::uint32_t value;
+        std::memcpy (&value, values + i, sizeof value);
+        bits |= value;
+    }
+    return bits == 0;
 }
