@@ -82,13 +82,23 @@ float BlockPeak::largestMagnitude (const float* values, int numValues) noexcept
 
 bool BlockPeak::allPositiveZero (const float* values, int numValues) noexcept
 {
-    // One running OR of the bits, which the compiler takes eight lanes at a time.
-    std::uint32_t bits = 0;
-    for (int i = 0; i < numValues; ++i)
+    // A running OR of the bits, sixteen lanes at a time, which stops at the first
+    // group holding anything else: sound leaves at once.
+    constexpr int group = 16;
+    const auto bitsOf = [values] (int from, int to)
     {
-        std::uint32_t value;
-        std::memcpy (&value, values + i, sizeof value);
-        bits |= value;
-    }
-    return bits == 0;
+        std::uint32_t bits = 0;
+        for (int i = from; i < to; ++i)
+        {
+            std::uint32_t value;
+            std::memcpy (&value, values + i, sizeof value);
+            bits |= value;
+        }
+        return bits;
+    };
+    int i = 0;
+    for (; i + group <= numValues; i += group)
+        if (bitsOf (i, i + group) != 0)
+            return false;
+    return bitsOf (i, numValues) == 0;
 }
