@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -76,4 +78,27 @@ float BlockPeak::largestMagnitude (const float* values, int numValues) noexcept
         return largestMagnitudeAvx2 (values, numValues);
 #endif
     return largestMagnitudeScalar (values, numValues, 0.0f);
+}
+
+bool BlockPeak::allPositiveZero (const float* values, int numValues) noexcept
+{
+    // A running OR of the bits, sixteen lanes at a time, which stops at the first
+    // group holding anything else: sound leaves at once.
+    constexpr int group = 16;
+    const auto bitsOf = [values] (int from, int to)
+    {
+        std::uint32_t bits = 0;
+        for (int i = from; i < to; ++i)
+        {
+            std::uint32_t value;
+            std::memcpy (&value, values + i, sizeof value);
+            bits |= value;
+        }
+        return bits;
+    };
+    int i = 0;
+    for (; i + group <= numValues; i += group)
+        if (bitsOf (i, i + group) != 0)
+            return false;
+    return bitsOf (i, numValues) == 0;
 }

@@ -11,4 +11,7 @@ struct BlockPeak
     // The largest magnitude, 0 for no values; a NaN is never the largest. Equal
     // bit for bit to the larger of the maximum and the negated minimum.
     static float largestMagnitude (const float* values, int numValues) noexcept;
+
+    // Whether every value is +0 bit for bit: a -0 or a NaN is not.
+    static bool allPositiveZero (const float* values, int numValues) noexcept;
 };

@@ -1,5 +1,6 @@
 #include "HalfBandOversampler.h"
 
+#include "dsp/BlockPeak.h"
 #include "dsp/FirDotProducts.h"
 
 namespace
@@ -118,10 +119,15 @@ void HalfBandOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<co
     {
         auto& h = stage.upHistory[ch];
         const auto* x = input.getChannelPointer (ch);
+        auto* out = stage.buffer.getWritePointer ((int) ch);
+        if (BlockPeak::allPositiveZero (x, n) && BlockPeak::allPositiveZero (h.data(), half))
+        {
+            std::fill_n (out, 2 * n, 0.0f);
+            continue;
+        }
         for (int i = 0; i < n; ++i)
             h[(size_t) (half + i)] = 2 * x[i];
 
-        auto* out = stage.buffer.getWritePointer ((int) ch);
         FirDotProducts::symmetricPairs (stage.up.fir.data(), half, h.data(), n, out, 2);
         // The framework's state holds inputs at even places only: an odd centre place reads zero.
         const auto centrePlace = half + 1;
@@ -143,13 +149,19 @@ void HalfBandOversampler::downsample (Stage& stage, juce::dsp::AudioBlock<float>
         auto& h = stage.downHistory[ch];
         auto& odd = stage.oddHistory[ch];
         const auto* in = stage.buffer.getReadPointer ((int) ch);
+        auto* out = output.getChannelPointer (ch);
+        if (BlockPeak::allPositiveZero (in, 2 * n) && BlockPeak::allPositiveZero (h.data(), half)
+            && BlockPeak::allPositiveZero (odd.data(), oddKept))
+        {
+            std::fill_n (out, n, 0.0f);
+            continue;
+        }
         for (int i = 0; i < n; ++i)
         {
             h[(size_t) (half + i)] = in[2 * i];
             odd[(size_t) (oddKept + i)] = in[2 * i + 1];
         }
 
-        auto* out = output.getChannelPointer (ch);
         FirDotProducts::symmetricPairs (stage.down.fir.data(), half, h.data(), n, out, 1);
         for (int i = 0; i < n; ++i)
             out[i] += odd[(size_t) i] * centre;

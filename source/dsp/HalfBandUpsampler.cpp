@@ -1,5 +1,6 @@
 #include "HalfBandUpsampler.h"
 
+#include "dsp/BlockPeak.h"
 #include "dsp/FirDotProducts.h"
 
 void HalfBandUpsampler::prepare (int numChannels, int maximumBlockSize, const std::vector<StageDesign>& designs)
@@ -77,6 +78,12 @@ void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input,
     auto& h = stage.history[(size_t) channel];
     const auto length = (int) stage.taps.size();
     const auto kept = length - 1;
+    // +0 in every window gives +0 out and leaves a history of +0: nothing to compute.
+    if (BlockPeak::allPositiveZero (input, numSamples) && BlockPeak::allPositiveZero (h.data(), kept))
+    {
+        std::fill_n (stage.output.getWritePointer (channel), 2 * numSamples, 0.0f);
+        return;
+    }
     // A plain loop the compiler vectorises, instead of the framework's call per block.
     auto* fresh = h.data() + kept;
     for (int i = 0; i < numSamples; ++i)

@@ -1,10 +1,18 @@
 #include "KWeightingPair.h"
 
+#include "dsp/BlockPeak.h"
+
 #include <cmath>
+#include <cstring>
 
 void KWeightingPair::weightAndSquare (const SecondOrderIIRFilter::Coefficients& p, const SecondOrderIIRFilter::Coefficients& r,
                                       float* left, float* right, int numSamples) noexcept
 {
+    // +0 into filters holding +0 gives +0 squares and leaves +0 states, as the
+    // sums do: each starts from +0 and adds or takes away zeros.
+    if (isClear() && BlockPeak::allPositiveZero (left, numSamples)
+        && (right == nullptr || BlockPeak::allPositiveZero (right, numSamples)))
+        return;
     const auto both = [] (double value) { return Pair { value, value }; };
     const Pair pb0 = both (p.b0), pb1 = both (p.b1), pb2 = both (p.b2), pa1 = both (p.a1), pa2 = both (p.a2);
     const Pair rb0 = both (r.b0), rb1 = both (r.b1), rb2 = both (r.b2), ra1 = both (r.a1), ra2 = both (r.a2);
@@ -28,4 +36,10 @@ void KWeightingPair::weightAndSquare (const SecondOrderIIRFilter::Coefficients& 
     }
 
     state = { pre1, pre2, rlb1, rlb2 };
+}
+
+bool KWeightingPair::isClear() const noexcept
+{
+    static const State clear {};
+    return std::memcmp (&state, &clear, sizeof (State)) == 0;
 }

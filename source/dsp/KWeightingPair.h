@@ -26,5 +26,8 @@ private:
         Pair pre1 {}, pre2 {}, rlb1 {}, rlb2 {};
     };
 
+    // Whether every state is +0 bit for bit.
+    bool isClear() const noexcept;
+
     State state;
 };

@@ -1,5 +1,7 @@
 #include "SampleDelayLine.h"
 
+#include "dsp/BlockPeak.h"
+
 namespace
 {
 int ringSizeFor (int longestDelay) { return (int) juce::nextPowerOfTwo (std::max (4, longestDelay + 1)); }
@@ -38,6 +40,7 @@ void SampleDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     ringIsClear = true;
     writePositions.assign (channels, 0);
     readPositions.assign (channels, 0);
+    zeroRuns.assign (channels, size);
 }
 
 void SampleDelayLine::reset()
@@ -47,6 +50,7 @@ void SampleDelayLine::reset()
     ringIsClear = true;
     std::fill (writePositions.begin(), writePositions.end(), 0);
     std::fill (readPositions.begin(), readPositions.end(), 0);
+    std::fill (zeroRuns.begin(), zeroRuns.end(), size);
 }
 
 void SampleDelayLine::setDelay (float newDelayInSamples)
@@ -84,9 +88,19 @@ void SampleDelayLine::process (int channel, float* samples, int numSamples)
 
 void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
 {
+    auto& position = writePositions[(size_t) channel];
+    auto& zeroRun = zeroRuns[(size_t) channel];
+    const bool silent = BlockPeak::allPositiveZero (samples, numSamples);
+    if (silent && zeroRun >= size)
+    {
+        // +0 into a ring of +0: every sample read is +0, which the block holds already.
+        position = (position + numSamples) & mask;
+        readPositions[(size_t) channel] = position;
+        return;
+    }
+    zeroRun = silent ? std::min (size, zeroRun + numSamples) : 0;
     auto* line = ring.get() + (size_t) channel * (size_t) size;
     ringIsClear = false;
-    auto& position = writePositions[(size_t) channel];
     // Copies n samples between the run of the ring from start (wrapping) and the block.
     const auto copy = [this, line, samples] (int start, int n, bool intoRing) {
         const auto first = std::min (n, size - start);

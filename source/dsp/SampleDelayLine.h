@@ -36,6 +36,7 @@ public:
         auto& position = writePositions[(size_t) channel];
         ring[(size_t) channel * (size_t) size + (size_t) position] = sample;
         ringIsClear = false;
+        zeroRuns[(size_t) channel] = 0;
         position = (position + 1) & mask;
     }
 
@@ -70,4 +71,7 @@ private:
     size_t ringLength = 0;
     bool ringIsClear = true;
     std::vector<int> writePositions, readPositions;
+    // Per channel, how many +0 were written last in a row, up to the ring's size:
+    // at the size the ring holds nothing else.
+    std::vector<int> zeroRuns;
 };

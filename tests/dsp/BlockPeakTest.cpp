@@ -95,3 +95,17 @@ TEST (BlockPeak, LargestMagnitudeIsTheLargerOfTheMaximumAndTheNegatedMinimum)
             EXPECT_EQ (actual, expected) << signal.name << ", length " << length;
         }
 }
+
+TEST (BlockPeak, AllPositiveZeroTakesOnlyPlusZero)
+{
+    std::vector<float> values (37, 0.0f);
+    EXPECT_TRUE (BlockPeak::allPositiveZero (values.data(), (int) values.size()));
+    EXPECT_TRUE (BlockPeak::allPositiveZero (values.data(), 0));
+    for (const float odd : { -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(), 1.0f })
+        for (const size_t place : { (size_t) 0, (size_t) 17, values.size() - 1 })
+        {
+            auto changed = values;
+            changed[place] = odd;
+            EXPECT_FALSE (BlockPeak::allPositiveZero (changed.data(), (int) changed.size())) << odd << " at " << place;
+        }
+}

@@ -25,12 +25,15 @@ void expectTheFrameworksSamples (int channels, int exponent)
     ASSERT_EQ (fast.getLatencyInSamples(), framework->getLatencyInSamples());
 
     juce::Random random (exponent * 10 + channels);
-    for (const int length : { 512, 512, 100, 1, 512, 37 })
+    // Negative lengths are silent blocks: the first after noise still empties the
+    // history, the later ones start from silence, and noise follows them.
+    for (const int signedLength : { 512, 512, 100, 1, -512, -512, -100, 1, -512, -512, 512, 37 })
     {
+        const int length = std::abs (signedLength);
         juce::AudioBuffer<float> a (channels, length), b (channels, length);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < length; ++i)
-                a.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                a.setSample (c, i, signedLength < 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f);
         b.makeCopyOf (a);
 
         juce::dsp::AudioBlock<float> blockA (a), blockB (b);

@@ -60,3 +60,36 @@ TEST (HalfBandUpsampler, ResetStartsFromSilence)
     for (size_t i = 0; i < out.getNumSamples(); ++i)
         ASSERT_EQ (out.getSample (0, (int) i), 0.0f);
 }
+
+// Silence after silence takes no sums; the samples are those of the sums: +0
+// bit for bit in silence, and after it the samples of a history emptied with -0,
+// which no shortcut takes.
+TEST (HalfBandUpsampler, SilenceGivesTheSamplesOfTheSums)
+{
+    constexpr int block = 256;
+    HalfBandUpsampler shortcut, summed;
+    shortcut.prepare (2, block, readoutStages());
+    summed.prepare (2, block, readoutStages());
+    juce::Random random (5);
+    for (int b = 0; b < 12; ++b)
+    {
+        const bool silent = b >= 2 && b < 10;
+        juce::AudioBuffer<float> audio (2, block), negated (2, block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+            {
+                const float v = silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+                audio.setSample (c, i, v);
+                negated.setSample (c, i, silent ? -0.0f : v);
+            }
+        const auto a = shortcut.process (juce::dsp::AudioBlock<const float> (audio));
+        const auto e = summed.process (juce::dsp::AudioBlock<const float> (negated));
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < a.getNumSamples(); ++i)
+            {
+                ASSERT_EQ (a.getSample ((int) c, (int) i), e.getSample ((int) c, (int) i)) << "block " << b << ", sample " << i;
+                if (silent && b > 3)
+                    ASSERT_FALSE (std::signbit (a.getSample ((int) c, (int) i)));
+            }
+    }
+}

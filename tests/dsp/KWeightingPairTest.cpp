@@ -34,6 +34,7 @@ std::vector<SignalCase> signalCases()
         { "noise", [] (int c, int i) { return sharedNoise().getSample (c, i % 2048); } },
         { "impulses", [] (int c, int i) { return i % (400 + 100 * c) == 3 ? 1.0f : 0.0f; } },
         { "silence", [] (int, int) { return 0.0f; } },
+        { "silence, then a sine", [] (int c, int i) { return i < 1200 + 7 * c ? 0.0f : 0.5f * std::sin (0.05f * (float) i); } },
         { "denormals", [] (int c, int i) { return (float) ((i + c) % 7 - 3) * std::numeric_limits<float>::denorm_min(); } },
         { "near the floor", [] (int c, int i) { return (float) (c + 1) * 1.0e-8f * std::sin (0.01f * (float) i); } },
         { "NaN burst", [nan] (int c, int i) { return i == 700 + c ? nan : 0.2f; } },

@@ -92,7 +92,7 @@ TEST (SampleDelayLine, ClampsTheDelayToItsCapacity)
 
 // Blocks of every length against the interpolating line fed sample by sample,
 // whole delays (two copies through the ring) and fractional ones alike.
-TEST (SampleDelayLine, BlocksGiveTheInterpolatingLinesSamples)
+TEST (SampleDelayLine, BlocksGiveTheInterpolatingLinesSamplesThroughSoundAndSilence)
 {
     Lines lines;
     juce::Random random (11);
@@ -105,9 +105,11 @@ TEST (SampleDelayLine, BlocksGiveTheInterpolatingLinesSamples)
             lines.setDelay (round % 21 == 0 ? std::min ((float) maximumDelay, whole + 0.25f) : whole);
         }
         const auto length = 1 + random.nextInt (audio.getNumSamples());
+        // Runs of silent blocks, long enough to leave the ring silent, between sound.
+        const bool silent = round / 10 % 3 == 1;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                audio.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                audio.setSample (ch, i, silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f);
         juce::AudioBuffer<float> expected (2, length);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
