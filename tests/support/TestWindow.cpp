@@ -1,5 +1,7 @@
 #include "support/TestWindow.h"
 
+#include "support/WindowManagerFocus.h"
+
 TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> contentBounds, int width, int height)
     : content (contentToShow), clock (juce::Time::currentTimeMillis())
 {
@@ -11,12 +13,18 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> con
     host.setVisible (true);
     host.toFront (true);
 
-    // Showing, and the process made the active application by the window manager's focus:
-    // until then the framework dismisses any pop-up menu at once, as if the user had
-    // switched away, and a loaded machine can take long to deliver that focus.
-    // The request to the window manager is repeated, as one sent while it still maps the window can be lost.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    for (int tries = 1; ! (host.isShowing() && juce::Process::isForegroundProcess()) && juce::Time::getMillisecondCounter() < deadline; ++tries)
+    // Showing, activated by the window manager, focused, and the process the active application.
+    // The framework dismisses any pop-up menu as soon as the focus is elsewhere, as if the user had
+    // switched away, and a loaded machine's window manager can take long to map and focus the window,
+    // or move the focus after it had been set. A request sent while it still maps the window can be
+    // lost, so it is repeated.
+    const auto ready = [this]
+    {
+        return host.isShowing() && juce::Process::isForegroundProcess() && peer().isFocused()
+               && windowManagerHasActivated (peer().getNativeHandle());
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    for (int tries = 1; ! ready() && juce::Time::getMillisecondCounter() < deadline; ++tries)
     {
         dispatchMessages (10);
         if (tries % 25 == 0)
