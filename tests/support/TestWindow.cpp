@@ -1,7 +1,5 @@
 #include "support/TestWindow.h"
 
-#include "support/WindowManagerFocus.h"
-
 TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> contentBounds, int width, int height)
     : content (contentToShow), clock (juce::Time::currentTimeMillis())
 {
@@ -9,19 +7,18 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> con
     host.setBounds (40, 40, width, height);
     host.addAndMakeVisible (content);
     content.setBounds (contentBounds);
-    host.addToDesktop (0);
+    // A window the window manager leaves alone: the framework dismisses any pop-up menu when the
+    // frame around its window moves or is restacked, as when a person drags the title bar, and a
+    // loaded machine's window manager may place and raise a frame late, after a menu has opened.
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
     host.toFront (true);
 
-    // Showing, activated by the window manager, focused, and the process the active application.
-    // The framework dismisses any pop-up menu as soon as the focus is elsewhere, as if the user had
-    // switched away, and a loaded machine's window manager can take long to map and focus the window,
-    // or move the focus after it had been set. A request sent while it still maps the window can be
-    // lost, so it is repeated.
+    // Showing, focused, and the process the active application: until then the framework dismisses
+    // any pop-up menu at once, as if the user had switched away.
     const auto ready = [this]
     {
-        return host.isShowing() && juce::Process::isForegroundProcess() && peer().isFocused()
-               && windowManagerHasActivated (peer().getNativeHandle());
+        return host.isShowing() && juce::Process::isForegroundProcess() && peer().isFocused();
     };
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     for (int tries = 1; ! ready() && juce::Time::getMillisecondCounter() < deadline; ++tries)
