@@ -73,6 +73,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     stopTimer (reconfigureTimerId);
 
     suspendChain (true);
+    startUpSuspension = true;
     startTimer (resumeTimerId, 1);
 
     if (auto* settings = analytics.getSettings())
@@ -441,6 +442,10 @@ void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     {
         const juce::ScopedLock rebuilding (rebuildLock);
+        // The modules are prepared for the mode, and its look-ahead counts in the latency: applied by the
+        // first block instead, a real-time start would begin with a latency change that mutes it until
+        // the message thread has told the host.
+        refreshLimiterMode();
         linkParametersToModules();
         setBuffers (samplesPerBlock * factor, sampleRate * factor, processChannels);
         setOversampling ((float) n);
@@ -448,6 +453,10 @@ void VorlaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         reportLatency (getProcessingLatencyInSamples());
         silentInputSamples = drainedChain;
     }
+    // A host feeds blocks once this returns, back to back if it likes, and may not let the message
+    // thread's resume timer come first: the chain is ready, so the start-up suspension ends here.
+    if (startUpSuspension.exchange (false))
+        resumeChainWithFadeIn();
 
     for (const auto& folder : PresetManagerOstrel::getPresetSubfolders())
         juce::Logger::writeToLog ("Preset subfolder: " + folder.getFullPathName());
@@ -570,6 +579,14 @@ void VorlaneAudioProcessor::suspendChain (bool shouldSuspend)
     chainSuspended = shouldSuspend;
 }
 
+void VorlaneAudioProcessor::resumeChainWithFadeIn()
+{
+    fadeInRequested = true;
+    // The next block only reads this flag; waiting for the callback lock here would let a
+    // host that feeds blocks without pause keep the chain silent for seconds.
+    chainSuspended = false;
+}
+
 void VorlaneAudioProcessor::requestReconfiguration()
 {
     if (! isTimerRunning (reconfigureTimerId))
@@ -580,13 +597,10 @@ void VorlaneAudioProcessor::timerCallback (int timerId)
 {
     if (timerId == resumeTimerId)
     {
-        if (! isShuttingDown)
-        {
-            fadeInRequested = true;
-            // The next block only reads this flag; waiting for the callback lock here would let a
-            // host that feeds blocks without pause keep the chain silent for seconds.
-            chainSuspended = false;
-        }
+        startUpSuspension = false;
+        // The preparation may have resumed already: a second fade-in would dip the running signal.
+        if (! isShuttingDown && chainSuspended)
+            resumeChainWithFadeIn();
         stopTimer (resumeTimerId);
         return;
     }

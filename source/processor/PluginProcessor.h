@@ -126,6 +126,8 @@ public:
     std::atomic<int> processChannels { 2 };
     std::atomic<bool> isShuttingDown { false };
     std::atomic<bool> chainSuspended { false };
+    // Set by the constructor's suspension until the host's preparation or the resume timer ends it.
+    std::atomic<bool> startUpSuspension { false };
     std::atomic<bool> hasBeenPrepared { false };
     juce::dsp::ProcessSpec oversampledSpec { 48000.0, 0, 0 };
     juce::dsp::ProcessSpec baseSpec { 48000.0, 0, 0 };
@@ -206,6 +208,7 @@ private:
     void requestReconfiguration();
     // Waits for a block in progress to finish, as the wrappers call processBlock under the callback lock.
     void suspendChain (bool shouldSuspend);
+    void resumeChainWithFadeIn();
     void fadeOutBeforeReconfiguring();
 
     void processChunk (juce::AudioBuffer<float>& buffer);

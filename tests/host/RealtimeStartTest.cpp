@@ -5,14 +5,14 @@
 #include "UnrelatedLv2Bundle.h"
 
 // A batch host renders in real-time mode (free-wheeling off) and feeds the blocks back to back from
-// the first one on, faster than real time: the output is silence or the processed signal from the
-// start, never the raw input.
+// the first one on, faster than real time: the output is the processed signal from the first block,
+// never the raw input, whether or not the plug-in's message thread has run by then.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int impulseSpacing = 4800;
-// Rendered faster than real time, the start stays silent until the plug-in's message thread has
-// set it up, which here takes several seconds of audio.
+// Rendered in a fraction of a second: a start that waited for the plug-in's message thread would
+// come out silent for most of it.
 constexpr int seconds = 40;
 
 struct Render
@@ -82,25 +82,6 @@ juce::AudioBuffer<float> hotTone (int seconds)
     return audio;
 }
 
-// Once processing starts it runs to the end, so the last second shows whether it started at all.
-bool processingStarted (const Render& render)
-{
-    const auto length = render.output.getNumSamples();
-    return length > (int) sampleRate && render.output.getMagnitude (length - (int) sampleRate, (int) sampleRate) > 0.001f;
-}
-
-// The chain now renders those seconds in a fraction of one, and on a loaded machine the message
-// thread may not get to set the plug-in up before the end: such a render says nothing of the start,
-// so it is made again, a few times at most. One that never starts still fails.
-Render renderUntilProcessingStarts (const juce::String& bundle, const juce::AudioBuffer<float>& input,
-                                    const juce::StringArray& parameters = {})
-{
-    auto render = renderInRealTimeMode (bundle, input, parameters);
-    for (int retry = 0; retry < 4 && ! processingStarted (render) && render.output.getNumSamples() > 0; ++retry)
-        render = renderInRealTimeMode (bundle, input, parameters);
-    return render;
-}
-
 juce::String bundleFor (const juce::String& format)
 {
     return format == "LV2" ? UnrelatedLv2Bundle::besideBuiltBundle() : juce::String (BRISOLT_VST3_BUNDLE);
@@ -112,7 +93,7 @@ class RealtimeStartBundle : public testing::TestWithParam<const char*> {};
 TEST_P (RealtimeStartBundle, EachImpulseIsAbsentOrAtExactlyTheReportedLatency)
 {
     const auto input = impulseTrain (seconds);
-    const auto render = renderUntilProcessingStarts (bundleFor (GetParam()), input);
+    const auto render = renderInRealTimeMode (bundleFor (GetParam()), input);
     ASSERT_EQ (render.output.getNumSamples(), input.getNumSamples());
     ASSERT_GT (render.reportedLatency, 0);
     ASSERT_LT (render.reportedLatency, impulseSpacing / 2);
@@ -120,7 +101,6 @@ TEST_P (RealtimeStartBundle, EachImpulseIsAbsentOrAtExactlyTheReportedLatency)
     int present = 0;
     for (int c = 0; c < 2; ++c)
     {
-        bool processing = false;
         for (int at = 0; at + impulseSpacing <= input.getNumSamples(); at += impulseSpacing)
         {
             SCOPED_TRACE ("channel " + juce::String (c) + ", impulse at " + juce::String (at));
@@ -129,22 +109,21 @@ TEST_P (RealtimeStartBundle, EachImpulseIsAbsentOrAtExactlyTheReportedLatency)
                                                     [] (float a, float b) { return std::abs (a) < std::abs (b); });
             if (std::abs (*loudest) < 0.001f)
             {
-                // Absent only at the start: once processing runs it keeps running.
-                EXPECT_FALSE (processing);
+                // Only the first impulse may be absent, under the first block's fade-in.
+                EXPECT_EQ (at, 0);
                 continue;
             }
-            processing = true;
             ++present;
             EXPECT_EQ (loudest - window, render.reportedLatency) << "peak " << *loudest;
         }
     }
-    EXPECT_GT (present, 0);
+    EXPECT_GE (present, 2 * (input.getNumSamples() / impulseSpacing - 1));
 }
 
 TEST_P (RealtimeStartBundle, HotToneStaysWithinTheCeilingFromTheFirstSample)
 {
     const auto input = hotTone (seconds);
-    const auto render = renderUntilProcessingStarts (bundleFor (GetParam()), input, { "truePeakAware=On" });
+    const auto render = renderInRealTimeMode (bundleFor (GetParam()), input, { "truePeakAware=On" });
     ASSERT_EQ (render.output.getNumSamples(), input.getNumSamples());
 
     int aboveFullScale = 0;
@@ -153,8 +132,10 @@ TEST_P (RealtimeStartBundle, HotToneStaysWithinTheCeilingFromTheFirstSample)
             if (std::abs (render.output.getSample (c, i)) > 1.0f)
                 ++aboveFullScale;
     EXPECT_EQ (aboveFullScale, 0);
-    // The limiter works: the tone comes out at the end, not silence.
-    EXPECT_GT (render.output.getRMSLevel (0, input.getNumSamples() - 48000, 48000), 0.5f);
+    // The limiter works: the tone comes out, not silence, from the first block. True peak on changes
+    // the latency there, and the input stays muted until the message thread has told the host; a
+    // host that feeds silent blocks without pause may render all the rest in that millisecond or two.
+    EXPECT_GT (render.output.getMagnitude (0, 0, 4096), 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, RealtimeStartBundle, testing::Values ("LV2", "VST3"),

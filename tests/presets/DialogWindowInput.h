@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/WindowManagerFocus.h"
+
 #include <functional>
 
 // Input for a component inside a real top-level window of its own (a dialog, the preset window):
@@ -65,11 +67,12 @@ inline bool typeInto (juce::TextEditor& field, const juce::String& text)
     jassert (peer != nullptr);
     // A real click goes through the window manager, which focuses the window before the field sees
     // the click; this one does not, and a field takes no focus while its window has none. So wait
-    // for a loaded machine's window manager to focus the window, and click again if it came late.
+    // for a loaded machine's window manager to activate the window (until then it may still move
+    // the focus away), and click again if it came late.
     const auto deadline = juce::Time::getMillisecondCounter() + 15000;
     do
     {
-        waitFor ([peer] { return peer->isFocused(); }, 1000);
+        waitFor ([peer] { return peer->isFocused() && windowManagerHasActivated (peer->getNativeHandle()); }, 1000);
         click (field);
     } while (! waitFor ([&] { return field.hasKeyboardFocus (true); }, 1000)
              && juce::Time::getMillisecondCounter() < deadline);

@@ -17,8 +17,8 @@ struct ProcessorDriver
         prepare();
     }
 
-    // A host's blocks come out silent until the processor's message-thread set-up has resumed it,
-    // so this waits for that as a host's first blocks would.
+    // The first preparation ends the start-up suspension; a later one may find a reconfiguration's
+    // suspension on, which the message thread ends, so this waits for that as a host's blocks would.
     void prepare()
     {
         processor.prepareToPlay (sampleRate, blockSize);

@@ -57,10 +57,9 @@ TEST (ProcessorLifecycle, ConstructionStartsNoThreadAndSuspendsUntilTheResumeTim
 
 // Hosts call processBlock whenever the framework's suspension flag is clear, and JUCE's LV2
 // wrapper passes the raw input on while it is set: the chain's own suspension must be silent.
-TEST (ProcessorLifecycle, BlocksBeforeTheResumeTimerComeOutSilentNotAsTheInput)
+TEST (ProcessorLifecycle, BlocksBeforeThePreparationAndTheResumeTimerComeOutSilentNotAsTheInput)
 {
     VorlaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
     ASSERT_TRUE (processor.isChainSuspended());
     EXPECT_FALSE (processor.isSuspended());
 
@@ -74,6 +73,49 @@ TEST (ProcessorLifecycle, BlocksBeforeTheResumeTimerComeOutSilentNotAsTheInput)
         processor.processBlock (block, midi);
         EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "block " << blockIndex;
     }
+}
+
+// A host may feed blocks back to back from the moment it has prepared, before the message
+// thread runs any timer. The output is then the one of a processor whose resume timer came
+// first: one fade-in on the first block, and the timer firing later adds no second one.
+TEST (ProcessorLifecycle, ThePreparationEndsTheStartUpSuspensionAndTheResumeTimerAddsNoSecondFade)
+{
+    constexpr int blockSize = 256, blocks = 24;
+    juce::MidiBuffer midi;
+    const auto feed = [&midi] (VorlaneAudioProcessor& processor, juce::AudioBuffer<float>& audio, int firstBlock, int count)
+    {
+        for (int blockIndex = firstBlock; blockIndex < firstBlock + count; ++blockIndex)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, blockIndex * blockSize, blockSize);
+            processor.processBlock (block, midi);
+        }
+    };
+    juce::AudioBuffer<float> input (2, blockSize * blocks);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, 0.25f * std::sin (0.05f * (float) i));
+
+    VorlaneAudioProcessor timerFirst;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_FALSE (timerFirst.isChainSuspended());
+    timerFirst.prepareToPlay (48000.0, blockSize);
+    auto expected = input;
+    feed (timerFirst, expected, 0, blocks);
+
+    VorlaneAudioProcessor preparedFirst;
+    preparedFirst.prepareToPlay (48000.0, blockSize);
+    EXPECT_FALSE (preparedFirst.isChainSuspended());
+    auto output = input;
+    feed (preparedFirst, output, 0, blocks / 2);
+    ASSERT_TRUE (preparedFirst.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (preparedFirst.isTimerRunning (VorlaneAudioProcessor::resumeTimerId));
+    feed (preparedFirst, output, blocks / 2, blocks / 2);
+
+    EXPECT_GT (output.getMagnitude (0, output.getNumSamples() - blockSize, blockSize), 0.1f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "channel " << c << ", sample " << i;
 }
 
 TEST (ProcessorLifecycle, InstancesInSequenceAndSideBySideConstructAndDestroyPromptly)

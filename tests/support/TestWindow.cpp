@@ -7,16 +7,21 @@ TestWindow::TestWindow (juce::Component& contentToShow, juce::Rectangle<int> con
     host.setBounds (40, 40, width, height);
     host.addAndMakeVisible (content);
     content.setBounds (contentBounds);
-    host.addToDesktop (0);
+    // A window the window manager leaves alone: the framework dismisses any pop-up menu when the
+    // frame around its window moves or is restacked, as when a person drags the title bar, and a
+    // loaded machine's window manager may place and raise a frame late, after a menu has opened.
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
     host.toFront (true);
 
-    // Showing, and the process made the active application by the window manager's focus:
-    // until then the framework dismisses any pop-up menu at once, as if the user had
-    // switched away, and a loaded machine can take long to deliver that focus.
-    // The request to the window manager is repeated, as one sent while it still maps the window can be lost.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    for (int tries = 1; ! (host.isShowing() && juce::Process::isForegroundProcess()) && juce::Time::getMillisecondCounter() < deadline; ++tries)
+    // Showing, focused, and the process the active application: until then the framework dismisses
+    // any pop-up menu at once, as if the user had switched away.
+    const auto ready = [this]
+    {
+        return host.isShowing() && juce::Process::isForegroundProcess() && peer().isFocused();
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    for (int tries = 1; ! ready() && juce::Time::getMillisecondCounter() < deadline; ++tries)
     {
         dispatchMessages (10);
         if (tries % 25 == 0)

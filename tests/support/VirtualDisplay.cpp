@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/XProtocolErrors.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,25 +30,12 @@ constexpr const char* childDisplayVariable = "BRISOLT_TEST_DISPLAY";
 // Set before main: a test process talks to the display made for it, or to none. Left alone, the
 // framework would fall back to ":0", which may be a display another test started and then stops,
 // taking this process down with it.
-// A window test's child ignores X protocol errors, as the framework's own applications do
-// (it sets no handler inside another program): left to Xlib's default, a query of a window the
-// window manager has just destroyed ends the whole process.
-void ignoreXProtocolErrors()
-{
-    using Handler = int (*) (void*, void*);
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
-    if (x11 == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
-}
-
 [[maybe_unused]] const bool displayChosen = []
 {
     const auto* own = std::getenv (childDisplayVariable);
     setenv ("DISPLAY", own != nullptr ? own : ":none", 1);
     if (own != nullptr)
-        ignoreXProtocolErrors();
+        XProtocolErrors::install();
     return true;
 }();
 
@@ -222,4 +209,5 @@ void runOnVirtualDisplay (const juce::String& testName)
     const auto run = runTestInChildProcess (testName);
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << "the child ran no test:\n" << run.output;
+    EXPECT_FALSE (run.output.contains (XProtocolErrors::unexplainedMarker)) << run.output;
 }
