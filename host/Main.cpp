@@ -295,6 +295,11 @@ int state (const juce::StringArray& args)
     if (! saving->prepare (2, rate, block, true) || ! applyParameters (*saving, args, 2, error))
         return fail (error.isEmpty() ? juce::String ("the plug-in refused stereo") : error);
 
+    // An LV2 plug-in takes the host's values with the next block it runs.
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    saving->renderRaw (silence);
+
     juce::MemoryBlock saved;
     saving->instance().getStateInformation (saved);
     const int saveIndex = args.indexOf ("--save");
