@@ -32,6 +32,49 @@ juce::StringArray urisDeclaredIn (const juce::File& bundle)
     return uris;
 }
 
+// The scale points of every parameter the plug-in declares, keyed as the framework's LV2 host
+// names the parameter ("des:" and the parameter's URI).
+std::map<juce::String, HostedPlugin::ScalePoints> scalePointsDeclaredIn (const juce::File& bundle, const juce::String& uri)
+{
+    std::map<juce::String, HostedPlugin::ScalePoints> result;
+    auto* world = lilv_world_new();
+    const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+
+    auto* pluginUri = lilv_new_uri (world, uri.toRawUTF8());
+    auto* writable = lilv_new_uri (world, "http://lv2plug.in/ns/ext/patch#writable");
+    auto* scalePoint = lilv_new_uri (world, LILV_NS_LV2 "scalePoint");
+    auto* label = lilv_new_uri (world, LILV_NS_RDFS "label");
+    auto* value = lilv_new_uri (world, LILV_NS_RDF "value");
+    if (const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri))
+    {
+        auto* properties = lilv_plugin_get_value (plugin, writable);
+        LILV_FOREACH (nodes, i, properties)
+        {
+            const auto* property = lilv_nodes_get (properties, i);
+            auto* points = lilv_world_find_nodes (world, property, scalePoint, nullptr);
+            auto& entry = result["des:" + juce::String::fromUTF8 (lilv_node_as_uri (property))];
+            LILV_FOREACH (nodes, j, points)
+            {
+                auto* pointLabel = lilv_world_get (world, lilv_nodes_get (points, j), label, nullptr);
+                auto* pointValue = lilv_world_get (world, lilv_nodes_get (points, j), value, nullptr);
+                if (pointLabel != nullptr && pointValue != nullptr)
+                    entry.emplace_back (juce::String::fromUTF8 (lilv_node_as_string (pointLabel)), lilv_node_as_float (pointValue));
+                lilv_node_free (pointLabel);
+                lilv_node_free (pointValue);
+            }
+            lilv_nodes_free (points);
+        }
+        lilv_nodes_free (properties);
+    }
+
+    for (auto* node : { pluginUri, writable, scalePoint, label, value, bundleUri })
+        lilv_node_free (node);
+    lilv_world_free (world);
+    return result;
+}
+
 juce::String loadIdentifier (const juce::File& bundle, juce::AudioPluginFormat& format, const juce::String& uri)
 {
     if (! bundle.hasFileExtension ("lv2"))
@@ -75,7 +118,10 @@ void waitUntil (double millisecondCounter)
 }
 } // namespace
 
-HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance) : plugin (std::move (instance)) {}
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, std::map<juce::String, ScalePoints> scalePoints)
+    : plugin (std::move (instance)), labelledValues (std::move (scalePoints))
+{
+}
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
                                                   juce::String& error, const juce::String& uri)
@@ -100,7 +146,9 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
     auto instance = format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
     if (instance == nullptr)
         return {};
-    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
+    auto scalePoints = bundle.hasFileExtension ("lv2") ? scalePointsDeclaredIn (bundle, identifier)
+                                                       : std::map<juce::String, ScalePoints>();
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), std::move (scalePoints)));
 }
 
 juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& nameOrId) const
@@ -124,17 +172,42 @@ bool HostedPlugin::setParameterFromText (const juce::String& nameOrId, const juc
         return false;
     }
 
-    float normalised = parameter->getValueForText (text);
-    if (parameter->isDiscrete() && parameter->getNumSteps() > 1)
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValueForText (*parameter, text)));
+    return true;
+}
+
+float HostedPlugin::normalisedValueForText (juce::AudioProcessorParameter& parameter, const juce::String& text) const
+{
+    // An LV2 choice or switch given by its label takes the plain value of its scale point.
+    const auto labelled = labelledValues.find (idOf (parameter));
+    if (labelled != labelledValues.end())
+        for (const auto& [label, value] : labelled->second)
+            if (label.equalsIgnoreCase (text))
+                return parameter.getValueForText (juce::String (value));
+
+    float normalised = parameter.getValueForText (text);
+    if (parameter.isDiscrete() && parameter.getNumSteps() > 1)
     {
         // Choices given by their text select the matching step.
-        const auto& choices = parameter->getAllValueStrings();
+        const auto& choices = parameter.getAllValueStrings();
         const int index = choices.indexOf (text, true);
         if (index >= 0)
             normalised = (float) index / (float) (choices.size() - 1);
     }
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
-    return true;
+    return normalised;
+}
+
+juce::String HostedPlugin::textOf (juce::AudioProcessorParameter& parameter) const
+{
+    const auto labelled = labelledValues.find (idOf (parameter));
+    if (labelled == labelledValues.end() || labelled->second.empty())
+        return parameter.getCurrentValueAsText();
+
+    const auto distance = [&] (const auto& point)
+    { return std::abs (parameter.getValueForText (juce::String (point.second)) - parameter.getValue()); };
+    const auto nearest = std::min_element (labelled->second.begin(), labelled->second.end(),
+                                           [&] (const auto& a, const auto& b) { return distance (a) < distance (b); });
+    return nearest->first;
 }
 
 bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, bool offline, bool backToBack)
@@ -257,7 +330,7 @@ juce::var HostedPlugin::describe() const
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("id", idOf (*parameter));
         entry->setProperty ("name", parameter->getName (1024));
-        entry->setProperty ("text", parameter->getCurrentValueAsText());
+        entry->setProperty ("text", textOf (*parameter));
         entry->setProperty ("value", parameter->getValue());
         parameters.add (juce::var (entry));
     }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 // A parameter the host sets, from its text, when a render reaches a frame.
 struct ParameterChange
 {
@@ -45,12 +47,23 @@ public:
 
     juce::var describe() const;
 
+    // The parameter's current value as the plug-in labels it.
+    juce::String textOf (juce::AudioProcessorParameter& parameter) const;
+
+    // The labelled values of a parameter, as an LV2 bundle declares them (plain values).
+    using ScalePoints = std::vector<std::pair<juce::String, float>>;
+
 private:
-    explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
+    HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, std::map<juce::String, ScalePoints> scalePoints);
+
+    float normalisedValueForText (juce::AudioProcessorParameter& parameter, const juce::String& text) const;
 
     bool processBlocks (juce::AudioBuffer<float>& audio, const std::vector<ParameterChange>& changes, juce::String& error);
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    // By parameter ID; the framework's LV2 host reads the labels of choices and switches only
+    // from port properties, which LV2 defines for ports, not for parameters.
+    const std::map<juce::String, ScalePoints> labelledValues;
     int preparedBlockSize = 0;
     double preparedSampleRate = 0.0;
     bool pacedByTheClock = false;

@@ -268,15 +268,15 @@ int latency (const juce::StringArray& args)
     return 0;
 }
 
-juce::var parameterValues (juce::AudioPluginInstance& plugin)
+juce::var parameterValues (HostedPlugin& plugin)
 {
     juce::Array<juce::var> values;
-    for (auto* parameter : plugin.getParameters())
+    for (auto* parameter : plugin.instance().getParameters())
     {
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("name", parameter->getName (100));
         entry->setProperty ("value", parameter->getValue());
-        entry->setProperty ("text", parameter->getCurrentValueAsText());
+        entry->setProperty ("text", plugin.textOf (*parameter));
         values.add (juce::var (entry));
     }
     return values;
@@ -294,6 +294,11 @@ int state (const juce::StringArray& args)
         return fail (error);
     if (! saving->prepare (2, rate, block, true) || ! applyParameters (*saving, args, 2, error))
         return fail (error.isEmpty() ? juce::String ("the plug-in refused stereo") : error);
+
+    // An LV2 plug-in takes the host's values with the next block it runs.
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    saving->renderRaw (silence);
 
     juce::MemoryBlock saved;
     saving->instance().getStateInformation (saved);
@@ -313,8 +318,8 @@ int state (const juce::StringArray& args)
 
     auto* result = new juce::DynamicObject();
     result->setProperty ("stateBytes", (int) saved.getSize());
-    result->setProperty ("saved", parameterValues (saving->instance()));
-    result->setProperty ("restored", parameterValues (loading->instance()));
+    result->setProperty ("saved", parameterValues (*saving));
+    result->setProperty ("restored", parameterValues (*loading));
     result->setProperty ("secondSaveIdentical", saved == savedAgain);
     const bool same = juce::JSON::toString (result->getProperty ("saved")) == juce::JSON::toString (result->getProperty ("restored"));
     result->setProperty ("parametersIdentical", same);
