@@ -22,6 +22,8 @@ public:
         const auto name = "brisolt-test-" + juce::String (getpid());
         ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // A client that finds no server would start one of its own under the same name, racing ours.
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
         if (! server.start ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "1024" }))
         {
             error = "jackd does not start";

@@ -38,11 +38,20 @@ void chooseJack (const TemporaryConfigHome& home)
         "  </VALUE>\n</PROPERTIES>\n");
 }
 
-// Points the Standalone's JACK library at the server name for the life of a test.
+// Points the Standalone's JACK library and the JACK tools at the server name for the life of a
+// test; a tool that finds no server yet must not start one of its own under that name.
 struct DefaultJackServer
 {
-    explicit DefaultJackServer (const juce::String& name) { setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1); }
-    ~DefaultJackServer() { unsetenv ("JACK_DEFAULT_SERVER"); }
+    explicit DefaultJackServer (const juce::String& name)
+    {
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        setenv ("JACK_NO_START_SERVER", "1", 1);
+    }
+    ~DefaultJackServer()
+    {
+        unsetenv ("JACK_DEFAULT_SERVER");
+        unsetenv ("JACK_NO_START_SERVER");
+    }
 };
 } // namespace
 
