@@ -55,7 +55,7 @@ struct DefaultJackServer
 };
 } // namespace
 
-TEST (StandaloneProgram, OpensTheJackLibraryOnlyWhenItLooksForDevices)
+TEST (StandaloneJackBundle, OpensTheJackLibraryOnlyWhenItLooksForDevices)
 {
     const auto run = runProgram ({ "readelf", "--dynamic", BRISOLT_STANDALONE_PROGRAM });
     ASSERT_EQ (run.exitCode, 0) << run.output;
