@@ -1822,24 +1822,34 @@ bool MainComponentOstrel::picturesCanGoWithBackdrop() const
 }
 
 // Scaling the pictures is most of the first paint after a size or theme change, so bands of the
-// backdrop are drawn side by side on a few threads while the message thread waits for them; each
-// band's pixels are the ones a single drawing would give.
+// backdrop are drawn side by side on a few threads while the message thread waits for them. Each
+// band goes into a picture of its own and is copied into the target afterwards: every drawing
+// into a picture notifies that picture's listeners, whose list the framework leaves unguarded
+// against other threads, and bands drawn into one picture at once corrupt it.
 void MainComponentOstrel::drawBackdropInBands (juce::Image& target, const juce::Image& unitBase, const juce::Image& extra,
                                                 bool withPictures)
 {
     const int bands = juce::jlimit (1, maxBackdropBands, juce::SystemStats::getNumCpus());
     const int bandHeight = (target.getHeight() + bands - 1) / bands;
-    const auto drawBand = [&, bandHeight] (int band) {
-        juce::Graphics g (target);
-        g.reduceClipRegion (0, band * bandHeight, target.getWidth(), bandHeight);
+    std::vector<juce::Image> bandPictures;
+    for (int top = 0; top < target.getHeight(); top += bandHeight)
+        bandPictures.emplace_back (target.getFormat(), target.getWidth(), juce::jmin (bandHeight, target.getHeight() - top),
+                                   false);
+    const auto drawBand = [&, bandHeight] (size_t band) {
+        juce::Graphics g (bandPictures[band]);
+        g.setOrigin (0, -(int) band * bandHeight);
         drawBackdrop (g, unitBase, extra, withPictures);
     };
     std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
+    for (size_t band = 1; band < bandPictures.size(); ++band)
         helpers.emplace_back (drawBand, band);
     drawBand (0);
     for (auto& helper : helpers)
         helper.join();
+
+    juce::Graphics g (target);
+    for (size_t band = 0; band < bandPictures.size(); ++band)
+        g.drawImageAt (bandPictures[band], 0, (int) band * bandHeight);
 }
 
 void MainComponentOstrel::drawBackdrop (juce::Graphics& g, const juce::Image& unitBase, const juce::Image& extra,

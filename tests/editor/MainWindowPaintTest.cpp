@@ -285,7 +285,8 @@ TEST_F (MainWindowPaint, NoFrameShowsTwoThemes)
 }
 
 // The backdrop is drawn once per size and theme and then copied: after a size or theme change the
-// copy must match a backdrop drawn afresh.
+// copy must match a backdrop drawn afresh. Its bands are drawn on several threads at once, which
+// the thread sanitizer's run watches.
 TEST_F (MainWindowPaint, KeptBackdropFollowsSizeAndThemeChanges)
 {
     const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {

@@ -27,6 +27,25 @@ constexpr int startTimeoutMs = 15000;
 // runOnVirtualDisplay hands its display to the child in this variable, not in DISPLAY.
 constexpr const char* childDisplayVariable = "BRISOLT_TEST_DISPLAY";
 
+// The parent reads a child's death by a signal as a clean exit with its output cut short, so the
+// child says which signal it was before it dies of it. Only async-signal-safe calls here.
+void reportFatalSignal (int number)
+{
+    char text[] = "the test child dies of signal 00\n";
+    const auto digits = sizeof (text) - 4;
+    text[digits] = (char) ('0' + number / 10 % 10);
+    text[digits + 1] = (char) ('0' + number % 10);
+    [[maybe_unused]] const auto written = write (STDERR_FILENO, text, sizeof (text) - 1);
+    signal (number, SIG_DFL);
+    raise (number);
+}
+
+void reportFatalSignals()
+{
+    for (const auto number : { SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL })
+        signal (number, reportFatalSignal);
+}
+
 // Set before main: a test process talks to the display made for it, or to none. Left alone, the
 // framework would fall back to ":0", which may be a display another test started and then stops,
 // taking this process down with it.
@@ -35,7 +54,10 @@ constexpr const char* childDisplayVariable = "BRISOLT_TEST_DISPLAY";
     const auto* own = std::getenv (childDisplayVariable);
     setenv ("DISPLAY", own != nullptr ? own : ":none", 1);
     if (own != nullptr)
+    {
         XProtocolErrors::install();
+        reportFatalSignals();
+    }
     return true;
 }();
 
