@@ -127,6 +127,9 @@ public:
         : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton), closed (std::move (onClose))
     {
         setUsingNativeTitleBar (true);
+        // The window's focus goes on to the plug-in's view, so the window manager's focus handover
+        // on a click puts the keys in the plug-in's own window instead of the framework's key proxy.
+        setWantsKeyboardFocus (false);
     }
 
     void closeButtonPressed() override { closed(); }
