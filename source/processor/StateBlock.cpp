@@ -68,6 +68,34 @@ bool endsName (char c)
     return isXmlSpace (c) || c == '=' || c == '>' || c == '/';
 }
 
+bool isCharacterReference (std::string_view entity)
+{
+    if (entity.size() < 2 || entity[0] != '#')
+        return false;
+    const bool hex = entity[1] == 'x';
+    const auto digits = entity.substr (hex ? 2 : 1);
+    return ! digits.empty() && std::all_of (digits.begin(), digits.end(), [hex] (char c) {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
+}
+
+// The framework's writer escapes '&' as a named entity or a character reference; its parser reads
+// any other '&' up to the next ';', past the end of the value and into the elements after it.
+bool holdsOnlyWrittenEntities (std::string_view value)
+{
+    static constexpr std::array<std::string_view, 5> named { "amp", "lt", "gt", "quot", "apos" };
+    for (auto amp = value.find ('&'); amp != std::string_view::npos; amp = value.find ('&', amp + 1))
+    {
+        const auto end = value.find (';', amp);
+        if (end == std::string_view::npos)
+            return false;
+        const auto entity = value.substr (amp + 1, end - amp - 1);
+        if (std::find (named.begin(), named.end(), entity) == named.end() && ! isCharacterReference (entity))
+            return false;
+    }
+    return true;
+}
+
 // Where the root's start tag begins, past the declaration, processing instructions, comments and
 // blanks; npos when the prolog holds anything else.
 size_t rootStart (std::string_view text)
@@ -118,9 +146,13 @@ std::string withKnownRootAttributesOnly (std::string_view text)
         const auto valueEnd = text.find (text[i], i + 1);
         if (valueEnd == std::string_view::npos)
             return {};
+        const auto value = text.substr (i + 1, valueEnd - i - 1);
         i = valueEnd + 1;
-        if (isKnownRootAttribute (name) && seen.insert (name).second)
-            kept.append (" ").append (text.substr (nameStart, i - nameStart));
+        if (! isKnownRootAttribute (name) || ! seen.insert (name).second)
+            continue;
+        if (! holdsOnlyWrittenEntities (value))
+            return {};
+        kept.append (" ").append (text.substr (nameStart, i - nameStart));
     }
     return kept.append (text.substr (std::min (i, text.size())));
 }

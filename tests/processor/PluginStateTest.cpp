@@ -218,6 +218,13 @@ const std::vector<RestoreCase>& restoreCases()
           { { "threshold", 0.0f }, { "release", 7.0f } } },
         { "no parameters at all", [] (S) { return stateBlock ("<?xml version=\"1.0\"?><ostrelAPVTS/>"); }, Outcome::applied,
           { { "threshold", 0.0f }, { "release", 2.0f } } },
+        // The parser would read "&1 ... ;" as one entity and take the next element's attributes as the root's.
+        { "an ampersand that opens no entity in a root attribute",
+          [] (S x) { return stateBlock (x.replace ("<ostrelAPVTS ", "<ostrelAPVTS presetName=\"A&1\" ").replace ("id=\"balance\"", "id=\"bala;ce\" v=\"0\"")); },
+          Outcome::ignored, {} },
+        { "escaped characters in a root attribute",
+          [] (S x) { return stateBlock (x.replace ("<ostrelAPVTS ", "<ostrelAPVTS presetName=\"A&amp;B &#x263A; &lt;\" ")); },
+          Outcome::applied, { { "threshold", 6.0f } } },
         { "random bytes", [] (S) { return randomBytes (3000, 11, false); }, Outcome::ignored, {} },
         { "random bytes after the magic", [] (S) { return randomBytes (3000, 12, true); }, Outcome::ignored, {} },
     };
