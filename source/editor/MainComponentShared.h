@@ -9,6 +9,7 @@ namespace MainComponentShared
 constexpr int maxOversamplingChoice = 5;
 constexpr int maxDitherChoice = 3;
 
+const juce::Colour labelTextColour (0xffe6e6e6);
 const juce::Colour toggleOffColour (0xff8e8e8e);
 
 inline void setToggleQuietly (juce::Button& button, bool on)
