@@ -12,12 +12,12 @@ __attribute__ ((always_inline)) inline Vector pairwiseSum (const Vector* sums)
     if constexpr (Count == 1)
         return sums[0];
     else
-        return Lanes::add (pairwiseSum<Count / 2> (sums), pairwiseSum<Count / 2> (sums + Count / 2));
+        return pairwiseSum<Count / 2> (sums) + pairwiseSum<Count / 2> (sums + Count / 2);
 }
 
 __attribute__ ((always_inline)) inline Vector foldedPairStep (Vector sum, Vector tap, const float* window, int length, int j)
 {
-    return Lanes::fusedMultiplyAdd (tap, Lanes::add (Lanes::load (window + j), Lanes::load (window + length - 1 - j)), sum);
+    return Lanes::fusedMultiplyAdd (tap, Lanes::load (window + j) + Lanes::load (window + length - 1 - j), sum);
 }
 
 // Groups x width consecutive outputs of a palindromic filter, one fused step
@@ -62,7 +62,7 @@ void computeFoldedHalfBandGroups (const float* taps, int length, float centreTap
     for (int g = 0; g < Groups; ++g)
     {
         const auto even = pairwiseSum<4> (sums[g]);
-        const auto odd = centreIndex >= 0 ? Lanes::multiply (Lanes::load (window + width * g + centreIndex), Lanes::splat (centreTap)) : Lanes::zero();
+        const auto odd = centreIndex >= 0 ? Lanes::load (window + width * g + centreIndex) * Lanes::splat (centreTap) : Lanes::zero();
         Lanes::storeInterleaved (even, odd, out + 2 * width * g);
     }
 }
@@ -131,9 +131,9 @@ void computeFoldedGroups (const FirDotProducts::FoldedFourPhases& taps, const fl
 #pragma GCC unroll 4
             for (int g = 0; g < Groups; ++g)
             {
-                sums[0][g] = Lanes::fusedMultiplyAdd (outer, Lanes::add (previous[g], high[g]), sums[0][g]);
+                sums[0][g] = Lanes::fusedMultiplyAdd (outer, previous[g] + high[g], sums[0][g]);
                 previous[g] = low[g];
-                pair[g] = Lanes::add (low[g], high[g]);
+                pair[g] = low[g] + high[g];
             }
             const auto even = Lanes::broadcast (c + 1);
 #pragma GCC unroll 4
@@ -146,13 +146,13 @@ void computeFoldedGroups (const FirDotProducts::FoldedFourPhases& taps, const fl
             const auto difference = Lanes::broadcast (c + 3);
 #pragma GCC unroll 4
             for (int g = 0; g < Groups; ++g)
-                sums[3][g] = Lanes::fusedMultiplyAdd (difference, Lanes::subtract (low[g], high[g]), sums[3][g]);
+                sums[3][g] = Lanes::fusedMultiplyAdd (difference, low[g] - high[g], sums[3][g]);
         }
 #pragma GCC unroll 4
         for (int s = 0; s < 4; ++s)
 #pragma GCC unroll 4
             for (int g = 0; g < Groups; ++g)
-                pairs[r / 2][s][g] = r % 2 == 0 ? sums[s][g] : Lanes::add (pairs[r / 2][s][g], sums[s][g]);
+                pairs[r / 2][s][g] = r % 2 == 0 ? sums[s][g] : pairs[r / 2][s][g] + sums[s][g];
     }
 #pragma GCC unroll 4
     for (int g = 0; g < Groups; ++g)
@@ -160,8 +160,8 @@ void computeFoldedGroups (const FirDotProducts::FoldedFourPhases& taps, const fl
         Vector folded[4];
 #pragma GCC unroll 4
         for (int s = 0; s < 4; ++s)
-            folded[s] = Lanes::add (pairs[0][s][g], pairs[1][s][g]);
-        const Vector phases[4] { folded[0], Lanes::add (folded[2], folded[3]), folded[1], Lanes::subtract (folded[2], folded[3]) };
+            folded[s] = pairs[0][s][g] + pairs[1][s][g];
+        const Vector phases[4] { folded[0], folded[2] + folded[3], folded[1], folded[2] - folded[3] };
         if constexpr (Masked)
         {
             alignas (64) float results[4 * width];
@@ -189,7 +189,7 @@ void computeFoldedFourPhases (const FirDotProducts::FoldedFourPhases& taps, cons
 // fused multiply-adds): rounded apart, as on the scalar path.
 __attribute__ ((always_inline)) inline Vector separateProduct (Vector a, Vector b)
 {
-    auto product = Lanes::multiply (a, b);
+    Vector product = a * b;
     __asm__ ("" : "+v"(product));
     return product;
 }
@@ -204,15 +204,15 @@ int estimatePeaksOfWholeVectors (float* samples, int numSamples, std::array<floa
         const auto centre = Lanes::shiftedIn<1> (previous, after);
         const auto before = Lanes::shiftedIn<2> (previous, after);
         auto peak = Lanes::magnitude (centre);
-        const auto curvature = Lanes::add (Lanes::subtract (before, separateProduct (Lanes::splat (2.0f), centre)), after);
+        const auto curvature = before - separateProduct (Lanes::splat (2.0f), centre) + after;
         const auto above = Lanes::both (Lanes::greater (centre, before), Lanes::greater (centre, after));
         const auto below = Lanes::both (Lanes::less (centre, before), Lanes::less (centre, after));
         const auto vertex = Lanes::both (Lanes::either (above, below), Lanes::unequal (curvature, Lanes::zero()));
         if (Lanes::any (vertex))
         {
-            const auto difference = Lanes::subtract (before, after);
-            const auto offset = Lanes::divide (Lanes::multiply (Lanes::splat (0.5f), difference), curvature);
-            const auto top = Lanes::magnitude (Lanes::subtract (centre, separateProduct (Lanes::multiply (Lanes::splat (0.25f), difference), offset)));
+            const auto difference = before - after;
+            const auto offset = Lanes::splat (0.5f) * difference / curvature;
+            const auto top = Lanes::magnitude (centre - separateProduct (Lanes::splat (0.25f) * difference, offset));
             peak = Lanes::largerWhere (vertex, peak, top);
         }
         Lanes::store (samples + m, peak);

@@ -3,10 +3,11 @@
 #if defined(__x86_64__) || defined(__i386__)
   #include <immintrin.h>
 
-// The few operations the vector kernels are written in, once per register
-// width, so that each kernel's steps are written once (VectorKernelBodies.h).
-// Every operation is one instruction or a fixed short sequence, so a kernel
-// does the same arithmetic in every lane on either width.
+// The operations of the vector kernels that differ between register widths,
+// so that each kernel's steps are written once (VectorKernelBodies.h); their
+// arithmetic is the vectors' own + - * /, one rounding a lane as on the scalar
+// path. Every operation is one instruction or a fixed short sequence, so a
+// kernel does the same arithmetic in every lane on either width.
 struct EightFloatLanes
 {
     using Vector = __m256;
@@ -30,10 +31,6 @@ struct EightFloatLanes
     }
     __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector loadMasked (const float* p, LoadMask mask) { return _mm256_maskload_ps (p, mask); }
 
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector add (Vector a, Vector b) { return _mm256_add_ps (a, b); }
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector subtract (Vector a, Vector b) { return _mm256_sub_ps (a, b); }
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector multiply (Vector a, Vector b) { return _mm256_mul_ps (a, b); }
-    __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector divide (Vector a, Vector b) { return _mm256_div_ps (a, b); }
     __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector fusedMultiplyAdd (Vector a, Vector b, Vector c) { return _mm256_fmadd_ps (a, b, c); }
     __attribute__ ((target ("avx2,fma"), always_inline)) static inline Vector magnitude (Vector v) { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v); }
 
@@ -122,10 +119,6 @@ struct SixteenFloatLanes
     }
     __attribute__ ((target ("avx512f"), always_inline)) static inline Vector loadMasked (const float* p, LoadMask mask) { return _mm512_maskz_loadu_ps (mask, p); }
 
-    __attribute__ ((target ("avx512f"), always_inline)) static inline Vector add (Vector a, Vector b) { return _mm512_add_ps (a, b); }
-    __attribute__ ((target ("avx512f"), always_inline)) static inline Vector subtract (Vector a, Vector b) { return _mm512_sub_ps (a, b); }
-    __attribute__ ((target ("avx512f"), always_inline)) static inline Vector multiply (Vector a, Vector b) { return _mm512_mul_ps (a, b); }
-    __attribute__ ((target ("avx512f"), always_inline)) static inline Vector divide (Vector a, Vector b) { return _mm512_div_ps (a, b); }
     __attribute__ ((target ("avx512f"), always_inline)) static inline Vector fusedMultiplyAdd (Vector a, Vector b, Vector c) { return _mm512_fmadd_ps (a, b, c); }
     __attribute__ ((target ("avx512f"), always_inline)) static inline Vector magnitude (Vector v) { return _mm512_abs_ps (v); }
 
