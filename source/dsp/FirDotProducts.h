@@ -48,6 +48,9 @@ struct FoldedFourPhases
     int tapsPerPhase = 0;
     std::vector<float> coefficients;
     int steps() const { return (int) coefficients.size() / 4; }
+    // The steps in four runs: few enough roundings on the way for a tight
+    // bound, and no cost, as every run is a chain from zero in registers.
+    int runLength() const { return (steps() + 3) / 4; }
 };
 
 // Allocates; n at least 2.

@@ -6,7 +6,7 @@
 #include "dsp/FirDotProducts.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-  #include <immintrin.h>
+  #include "dsp/VectorKernels.h"
   #define BRISOLT_TRUE_PEAK_AVX2 1
 #endif
 
@@ -125,108 +125,19 @@ void estimatePeaksScalar (float* samples, int numSamples, std::array<float, 2>& 
     }
     carry = { before, centre };
 }
-
-#if BRISOLT_TRUE_PEAK_AVX2
-// The eight inputs before each of the block's: the previous block's last ones shifted in.
-__attribute__ ((target ("avx2"))) __m256 shiftedIn (__m256 previous, __m256 current, __m256i order, int previousLanes)
-{
-    const auto fromCurrent = _mm256_permutevar8x32_ps (current, order);
-    const auto fromPrevious = _mm256_permutevar8x32_ps (previous, order);
-    return previousLanes == 1 ? _mm256_blend_ps (fromCurrent, fromPrevious, 0x01) : _mm256_blend_ps (fromCurrent, fromPrevious, 0x03);
-}
-
-__attribute__ ((target ("avx2"))) void estimatePeaksAvx2 (float* samples, int numSamples, std::array<float, 2>& carry)
-{
-    const auto sign = _mm256_set1_ps (-0.0f);
-    const auto byOne = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
-    const auto byTwo = _mm256_setr_epi32 (6, 7, 0, 1, 2, 3, 4, 5);
-    auto previous = _mm256_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, carry[0], carry[1]);
-    int m = 0;
-    for (; m + 8 <= numSamples; m += 8)
-    {
-        const auto after = _mm256_loadu_ps (samples + m);
-        const auto centre = shiftedIn (previous, after, byOne, 1);
-        const auto before = shiftedIn (previous, after, byTwo, 2);
-        auto peak = _mm256_andnot_ps (sign, centre);
-        const auto curvature = _mm256_add_ps (_mm256_sub_ps (before, _mm256_mul_ps (_mm256_set1_ps (2.0f), centre)), after);
-        const auto above = _mm256_and_ps (_mm256_cmp_ps (centre, before, _CMP_GT_OQ), _mm256_cmp_ps (centre, after, _CMP_GT_OQ));
-        const auto below = _mm256_and_ps (_mm256_cmp_ps (centre, before, _CMP_LT_OQ), _mm256_cmp_ps (centre, after, _CMP_LT_OQ));
-        const auto vertex = _mm256_and_ps (_mm256_or_ps (above, below), _mm256_cmp_ps (curvature, _mm256_setzero_ps(), _CMP_NEQ_UQ));
-        if (_mm256_movemask_ps (vertex) != 0)
-        {
-            const auto difference = _mm256_sub_ps (before, after);
-            const auto offset = _mm256_div_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), difference), curvature);
-            const auto top = _mm256_andnot_ps (sign, _mm256_sub_ps (centre, _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.25f), difference), offset)));
-            // (top > peak) ? top : peak is std::max (peak, top).
-            peak = _mm256_blendv_ps (peak, _mm256_max_ps (top, peak), vertex);
-        }
-        _mm256_storeu_ps (samples + m, peak);
-        previous = after;
-    }
-    if (m > 0)
-    {
-        alignas (32) float last[8];
-        _mm256_store_ps (last, previous);
-        carry = { last[6], last[7] };
-    }
-    estimatePeaksScalar (samples + m, numSamples - m, carry);
-}
-
-// A product the compiler cannot fuse into the sum it feeds (AVX-512F has
-// fused multiply-adds, AVX2 alone not): the same roundings as on AVX2.
-__attribute__ ((target ("avx512f"), always_inline)) inline __m512 separateProduct (__m512 a, __m512 b)
-{
-    auto product = _mm512_mul_ps (a, b);
-    __asm__ ("" : "+v"(product));
-    return product;
-}
-
-// The AVX2 form sixteen lanes wide, the last outputs of a block on AVX2.
-__attribute__ ((target ("avx512f"))) void estimatePeaksAvx512 (float* samples, int numSamples, std::array<float, 2>& carry)
-{
-    const auto byOne = _mm512_setr_epi32 (31, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
-    const auto byTwo = _mm512_setr_epi32 (30, 31, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
-    auto previous = _mm512_setr_ps (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, carry[0], carry[1]);
-    int m = 0;
-    for (; m + 16 <= numSamples; m += 16)
-    {
-        const auto after = _mm512_loadu_ps (samples + m);
-        const auto centre = _mm512_permutex2var_ps (after, byOne, previous);
-        const auto before = _mm512_permutex2var_ps (after, byTwo, previous);
-        auto peak = _mm512_abs_ps (centre);
-        const auto curvature = _mm512_add_ps (_mm512_sub_ps (before, separateProduct (_mm512_set1_ps (2.0f), centre)), after);
-        const auto above = _mm512_cmp_ps_mask (centre, before, _CMP_GT_OQ) & _mm512_cmp_ps_mask (centre, after, _CMP_GT_OQ);
-        const auto below = _mm512_cmp_ps_mask (centre, before, _CMP_LT_OQ) & _mm512_cmp_ps_mask (centre, after, _CMP_LT_OQ);
-        const auto vertex = (__mmask16) ((above | below) & _mm512_cmp_ps_mask (curvature, _mm512_setzero_ps(), _CMP_NEQ_UQ));
-        if (vertex != 0)
-        {
-            const auto difference = _mm512_sub_ps (before, after);
-            const auto offset = _mm512_div_ps (_mm512_mul_ps (_mm512_set1_ps (0.5f), difference), curvature);
-            const auto top = _mm512_abs_ps (_mm512_sub_ps (centre, separateProduct (_mm512_mul_ps (_mm512_set1_ps (0.25f), difference), offset)));
-            peak = _mm512_mask_max_ps (peak, vertex, top, peak);
-        }
-        _mm512_storeu_ps (samples + m, peak);
-        previous = after;
-    }
-    if (m > 0)
-    {
-        alignas (64) float last[16];
-        _mm512_store_ps (last, previous);
-        carry = { last[14], last[15] };
-    }
-    estimatePeaksAvx2 (samples + m, numSamples - m, carry);
-}
-#endif
 } // namespace
 
 void TruePeakDetector::estimatePeaksOn (FirDotProducts::Path path, float* samples, int numSamples, std::array<float, 2>& carry)
 {
     jassert (path <= FirDotProducts::bestPath());
 #if BRISOLT_TRUE_PEAK_AVX2
-    if (path == FirDotProducts::Path::avx512)
-        return estimatePeaksAvx512 (samples, numSamples, carry);
-    if (path == FirDotProducts::Path::avx2)
-        return estimatePeaksAvx2 (samples, numSamples, carry);
+    if (path != FirDotProducts::Path::scalar)
+    {
+        // The widest vectors first, then eight at a time, then one by one.
+        auto done = path == FirDotProducts::Path::avx512 ? VectorKernels::SixteenLanes::estimatePeaksOfWholeVectors (samples, numSamples, carry) : 0;
+        done += VectorKernels::EightLanes::estimatePeaksOfWholeVectors (samples + done, numSamples - done, carry);
+        return estimatePeaksScalar (samples + done, numSamples - done, carry);
+    }
 #endif
     estimatePeaksScalar (samples, numSamples, carry);
 }
