@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "editor/PluginEditor.h"
-#include "processor/PluginProcessor.h"
-#include "services/TemporaryConfigHome.h"
 #include "support/TestWindow.h"
 #include "support/VirtualDisplay.h"
 
@@ -17,19 +14,11 @@ struct PaintProbe : juce::Component
 
 // A window's frame timer rests while nothing waits to be painted: a repaint asked for after any
 // stretch of quiet must wake it and reach the window at its usual pace.
-WINDOW_TEST (IdleEditorWindow, ARepaintAfterQuietReachesTheWindow)
+WINDOW_TEST (RestingWindow, ARepaintAfterQuietReachesTheWindow)
 {
-    TemporaryConfigHome home;
-    VorlaneAudioProcessor processor;
-    processor.editorScale = 1.0f;
-    VorlaneAudioProcessorEditor editor (processor);
     PaintProbe probe;
-    editor.mainComponent.addAndMakeVisible (probe);
-    probe.setBounds (0, 0, 10, 10);
-    TestWindow window (editor, editor.getLocalBounds(), editor.getWidth(), editor.getHeight());
-    // Past the editor's own delayed repaints after it is shown.
-    TestWindow::dispatchMessages (400);
-    ASSERT_TRUE (editor.isShowing());
+    TestWindow window (probe, { 0, 0, 10, 10 });
+    ASSERT_TRUE (probe.isShowing());
 
     // 100 ms: the window still holds its paint image, which it lets go 3 s after its last use.
     // 3500 ms: the image is gone and the timer has stopped.
@@ -47,12 +36,11 @@ WINDOW_TEST (IdleEditorWindow, ARepaintAfterQuietReachesTheWindow)
         // Far more than a frame, far less than the rest of the image's 3 s a missed wake-up would wait for.
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1500.0) << quietMs << " ms quiet";
     }
-    editor.mainComponent.removeChildComponent (&probe);
 }
 
 // With the window resting, the framework's timer thread sleeps up to 100 ms at a time; a timer
 // started in between (the editor's delayed refreshes) still waits its whole interval.
-TEST (IdleEditorWindow, ATimerStartedWhileTheTimersRestWaitsItsWholeInterval)
+TEST (RestingWindow, ATimerStartedWhileTheTimersRestWaitsItsWholeInterval)
 {
     for (const int offsetMs : { 0, 20, 45, 70, 95 })
     {
