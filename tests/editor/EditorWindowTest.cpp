@@ -257,13 +257,14 @@ WINDOW_TEST (EditorWindowOnDisplay, ShownEditorRepaintsNowAndAfter50And250Ms)
     TestWindow::dispatchMessages (400);
     ASSERT_TRUE (editor.isShowing());
 
-    // Nothing else paints the test's window, so every paint is one asked for. A loaded machine's
-    // timers come late but never early: the later paints are waited for, and only their earliest
-    // time is checked.
+    // Nothing else paints the test's window, so every paint is one asked for. A loaded machine
+    // paints late, but a paint asked for after a delay never comes before it (the timers count
+    // whole milliseconds): the later paints are waited for, and only their earliest times are
+    // checked.
     probe.reset();
     editor.refreshAfterHostDisplayChange();
     EXPECT_EQ (probe.times.size(), 1u) << "painted at once";
-    ASSERT_TRUE (TestWindow::dispatchUntil ([&] { return probe.paintedBetween (245.0, 1.0e9); }, 10000))
+    ASSERT_TRUE (TestWindow::dispatchUntil ([&] { return probe.paintedBetween (249.0, 1.0e9); }, 10000))
         << "painted again after 250 ms";
     EXPECT_GE (probe.times.size(), 3u) << "painted now, after 50 ms and after 250 ms";
 
