@@ -3,12 +3,35 @@
 #include "support/TestWindow.h"
 #include "support/VirtualDisplay.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace
 {
 struct PaintProbe : juce::Component
 {
     void paint (juce::Graphics&) override { ++paints; }
     int paints = 0;
+};
+
+// Asks the window manager's way for the window to close: WM_DELETE_WINDOW from another client.
+void sendCloseRequest (Display* display, ::Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XSync (display, False);
+}
+
+struct CloseProbe : juce::Component
+{
+    void userTriedToCloseWindow() override { ++closeRequests; }
+    int closeRequests = 0;
 };
 } // namespace
 
@@ -53,4 +76,26 @@ TEST (RestingWindow, ATimerStartedWhileTheTimersRestWaitsItsWholeInterval)
         // The framework counts whole milliseconds.
         EXPECT_GE (firedAfter, 49.0) << offsetMs;
     }
+}
+
+// A query of the display reads the events that came before its reply off the connection into the
+// client's queue, where waiting on the connection no longer sees them: such an event must still be
+// handled, not left until some later event happens to arrive.
+WINDOW_TEST (RestingWindow, AnEventReadWithAQuerysReplyIsHandledWithoutAnotherEvent)
+{
+    CloseProbe probe;
+    probe.setBounds (40, 40, 100, 100);
+    probe.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    probe.setVisible (true);
+    ASSERT_TRUE (TestWindow::dispatchUntil ([&] { return probe.isShowing(); }, 10000));
+    TestWindow::dispatchMessages (300);
+
+    auto* other = XOpenDisplay (nullptr);
+    ASSERT_NE (other, nullptr);
+    sendCloseRequest (other, (::Window) reinterpret_cast<unsigned long> (probe.getPeer()->getNativeHandle()));
+    // The server has queued the request for this process before it answers the query below.
+    probe.getPeer()->isFocused();
+    EXPECT_TRUE (TestWindow::dispatchUntil ([&] { return probe.closeRequests > 0; }, 3000));
+    XCloseDisplay (other);
+    probe.removeFromDesktop();
 }
