@@ -9,6 +9,7 @@
 
 #include "assistant/AssistantComponent.h"
 #include "editor/LoudnessReadouts.h"
+#include "editor/MessageLoopTimer.h"
 #include "editor/MeterBallistics.h"
 #include "editor/OneToOneLink.h"
 #include "editor/PresetNavigator.h"
@@ -44,7 +45,7 @@ class VorlaneAudioProcessorEditor;
 // The plug-in window's content: owns, binds and wires every control the user sees.
 // Message thread only.
 class MainComponentOstrel : public juce::Component,
-                            public juce::Timer,
+                            public MessageLoopTimer,
                             public juce::Button::Listener,
                             public juce::Slider::Listener,
                             public juce::ValueTree::Listener
@@ -307,6 +308,21 @@ public:
     };
     ShownAreas shownAreas;
 
+    // The parameters the refresh tick reads, looked up once: the state's set never changes. Null
+    // for an ID that names no parameter.
+    struct TickParameters
+    {
+        explicit TickParameters (juce::AudioProcessorValueTreeState& state);
+
+        std::array<const juce::RangedAudioParameter*, kPresetTrackedParameterIds.size()> tracked {};
+        // Balance, soft saturation, weight and width.
+        std::array<const juce::RangedAudioParameter*, 4> sectionBypasses {};
+        const juce::RangedAudioParameter* oversampling = nullptr;
+        const juce::RangedAudioParameter* ditherMode = nullptr;
+        const juce::RangedAudioParameter* matchGain = nullptr;
+    };
+    const TickParameters tickParameters { parameters };
+
     // Level meters, gain-reduction smoothing and the repaint interval of the refresh tick.
     MeterBallistics meterBallistics { 0.0 };
     bool hostAppWasActive = true;
@@ -421,7 +437,7 @@ private:
     // A section's lights, and for soft saturation its type buttons, as bypassed or engaged.
     void showSectionLooks (KnobOstrel& knob, bool disengaged);
     void followBypassOverlay();
-    void followChoiceParameter (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice);
+    void followChoiceParameter (DropDownChooser& chooser, const juce::RangedAudioParameter* parameter, int maxChoice);
     bool followMatchGain();
     MeterBallistics::Readings takeMeterReadings (bool matchGainOn);
     void showMeterValues();

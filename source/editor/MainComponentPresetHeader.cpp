@@ -64,11 +64,8 @@ void MainComponentOstrel::layoutPresetHeader (float s)
 juce::Array<float> MainComponentOstrel::currentTrackedPresetParameterValues() const
 {
     juce::Array<float> values;
-    for (const auto* id : kPresetTrackedParameterIds)
-    {
-        const auto* parameter = parameters.getParameter (id);
+    for (const auto* parameter : tickParameters.tracked)
         values.add (parameter != nullptr ? parameter->getValue() : 0.0f);
-    }
     return values;
 }
 

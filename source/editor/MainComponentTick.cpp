@@ -36,14 +36,26 @@ void MainComponentOstrel::timerCallback()
     showUpdateStatus();
     showDisengagedLooks();
     followBypassOverlay();
-    followChoiceParameter (oversamplingComboBox, "oversampling", maxOversamplingChoice);
-    followChoiceParameter (ditherComboBox, "ditherMode", maxDitherChoice);
+    followChoiceParameter (oversamplingComboBox, tickParameters.oversampling, maxOversamplingChoice);
+    followChoiceParameter (ditherComboBox, tickParameters.ditherMode, maxDitherChoice);
     const bool matchGainOn = followMatchGain();
     loudnessReadouts.countTick();
     const bool repaintDue = meterBallistics.tick (time, takeMeterReadings (matchGainOn));
     showMeterValues();
     if (repaintDue)
         repaintChangedMeterAreas();
+}
+
+MainComponentOstrel::TickParameters::TickParameters (juce::AudioProcessorValueTreeState& state)
+    : oversampling (state.getParameter ("oversampling")),
+      ditherMode (state.getParameter ("ditherMode")),
+      matchGain (state.getParameter ("matchGainButton"))
+{
+    for (size_t i = 0; i < tracked.size(); ++i)
+        tracked[i] = state.getParameter (kPresetTrackedParameterIds[i]);
+    const char* bypassIds[] { "balanceBypassed", "softSatBypassed", "weightBypassed", "widthBypassed" };
+    for (size_t i = 0; i < sectionBypasses.size(); ++i)
+        sectionBypasses[i] = state.getParameter (bypassIds[i]);
 }
 
 // Some hosts show a stale window after coming back to the front or after a stall.
@@ -59,19 +71,23 @@ void MainComponentOstrel::refreshAfterHostReturned (bool isPause)
 // it: the stored values are compared in list order with the ones the cache takes now.
 void MainComponentOstrel::notePresetModification()
 {
-    juce::Array<float> previous;
-    previous.swapWith (trackedParameterValues);
-    cacheTrackedPresetParameterValues();
-    if (presetModified || previous.isEmpty() || previous.size() != trackedParameterValues.size())
-        return;
-    for (int i = 0; i < previous.size(); ++i)
+    if (trackedParameterValues.size() != (int) tickParameters.tracked.size())
     {
-        if (std::abs (trackedParameterValues.getUnchecked (i) - previous.getUnchecked (i)) > 1.0e-6f)
-        {
-            presetModified = true;
-            updatePresetNameDisplay();
-            return;
-        }
+        cacheTrackedPresetParameterValues();
+        return;
+    }
+    bool changed = false;
+    for (int i = 0; i < trackedParameterValues.size(); ++i)
+    {
+        const auto* parameter = tickParameters.tracked[(size_t) i];
+        const float now = parameter != nullptr ? parameter->getValue() : 0.0f;
+        changed = changed || std::abs (now - trackedParameterValues.getUnchecked (i)) > 1.0e-6f;
+        trackedParameterValues.setUnchecked (i, now);
+    }
+    if (changed && ! presetModified)
+    {
+        presetModified = true;
+        updatePresetNameDisplay();
     }
 }
 
@@ -107,17 +123,10 @@ void MainComponentOstrel::showUpdateStatus()
 
 void MainComponentOstrel::showDisengagedLooks()
 {
-    const std::pair<const char*, KnobOstrel*> sections[] {
-        { "balanceBypassed", &balanceKnob }, { "softSatBypassed", &softSatKnob },
-        { "weightBypassed", &weightKnob }, { "widthBypassed", &widthKnob }
-    };
-    for (const auto& [parameterId, knob] : sections)
-    {
-        const auto* parameter = parameters.getParameter (parameterId);
-        if (parameter == nullptr)
-            continue;
-        showSectionLooks (*knob, parameter->getValue() > 0.5f);
-    }
+    KnobOstrel* const knobs[] { &balanceKnob, &softSatKnob, &weightKnob, &widthKnob };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+        if (const auto* parameter = tickParameters.sectionBypasses[i])
+            showSectionLooks (*knobs[i], parameter->getValue() > 0.5f);
 }
 
 void MainComponentOstrel::showSectionLooks (KnobOstrel& knob, bool disengaged)
@@ -136,9 +145,9 @@ void MainComponentOstrel::followBypassOverlay()
 }
 
 // Shows the host's choice without writing it back.
-void MainComponentOstrel::followChoiceParameter (DropDownChooser& chooser, const juce::String& parameterId, int maxChoice)
+void MainComponentOstrel::followChoiceParameter (DropDownChooser& chooser, const juce::RangedAudioParameter* parameter,
+                                                 int maxChoice)
 {
-    const auto* parameter = parameters.getParameter (parameterId);
     if (parameter == nullptr)
         return;
     const int index = juce::jlimit (0, maxChoice, juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue())));
@@ -150,7 +159,7 @@ void MainComponentOstrel::followChoiceParameter (DropDownChooser& chooser, const
 
 bool MainComponentOstrel::followMatchGain()
 {
-    const auto* parameter = parameters.getParameter ("matchGainButton");
+    const auto* parameter = tickParameters.matchGain;
     if (parameter == nullptr)
         return matchGainButton.getToggleState();
     const bool on = parameter->getValue() >= 0.5f;
