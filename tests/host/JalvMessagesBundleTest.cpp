@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "processor/PluginProcessor.h"
+#include "support/DummyJackServer.h"
 #include "support/PipedProcess.h"
 #include "support/VirtualDisplay.h"
 
@@ -12,32 +13,6 @@
 
 namespace
 {
-// A JACK server of the test's own on the dummy driver, which jalv and its children find through
-// the environment; stopped by its process id.
-class DummyJackServer
-{
-public:
-    bool start (juce::String& error)
-    {
-        const auto name = "brisolt-test-" + juce::String (getpid());
-        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        // A client that finds no server would start one of its own under the same name, racing ours.
-        ::setenv ("JACK_NO_START_SERVER", "1", 1);
-        if (! server.start ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "1024" }))
-        {
-            error = "jackd does not start";
-            return false;
-        }
-        const auto waited = runProgram ({ "jack_wait", "--server", name, "--wait", "--timeout", "20" });
-        error = waited.output + server.errorOutput();
-        return waited.exitCode == 0;
-    }
-
-private:
-    PipedProcess server;
-};
-
 constexpr const char* pluginUri = "https://halcyra.example/plugins/brisolt";
 
 // jalv's dump of the messages between the plug-in and jalv's generic controls, over the time.
@@ -45,8 +20,10 @@ juce::StringArray runJalv (const juce::StringArray& options, int milliseconds)
 {
     DummyJackServer jack;
     juce::String error;
-    if (! jack.start (error))
+    if (! jack.start (1024, error))
         return { "no JACK server: " + error };
+    // jalv and its children find the server through the environment.
+    ::setenv ("JACK_DEFAULT_SERVER", jack.name().toRawUTF8(), 1);
     ::setenv ("LV2_PATH", juce::File (BRISOLT_LV2_BUNDLE).getParentDirectory().getFullPathName().toRawUTF8(), 1);
 
     PipedProcess jalv;

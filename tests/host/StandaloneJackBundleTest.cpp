@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include "TestSupport.h"
 #include "host/StandaloneRun.h"
 #include "services/TemporaryConfigHome.h"
+#include "support/DummyJackServer.h"
 #include "support/VirtualDisplay.h"
 
 // The Standalone on a JACK server of the test's own (the dummy driver needs no sound card),
@@ -12,8 +11,8 @@
 
 namespace
 {
-// A server name of this test alone, so no other JACK user on the machine is reached.
-juce::String serverName()
+// A server name of this test alone, where no server runs.
+juce::String unusedServerName()
 {
     return "brisolt-test-" + juce::String (getpid());
 }
@@ -67,16 +66,13 @@ WINDOW_TEST (StandaloneJackBundle, ConnectsToARunningServerAndShowsItsPortsThere
 {
     const TemporaryConfigHome home;
     chooseJack (home);
-    const auto server = serverName();
+    DummyJackServer jackd;
+    juce::String error;
+    ASSERT_TRUE (jackd.start (256, error)) << "the dummy server did not start: " << error;
+    const auto server = jackd.name();
     const DefaultJackServer useServer (server);
 
-    PipedProcess jackd;
-    ASSERT_TRUE (jackd.start ({ "jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256" }));
-    ASSERT_TRUE (pollUntil ([&] { return jackPorts (server).contains ("system:playback_1"); }, 20000))
-        << "the dummy server did not start: " << jackd.errorOutput();
-
     StandaloneRun run;
-    juce::String error;
     ASSERT_TRUE (run.start (error)) << error;
     juce::StringArray ports;
     EXPECT_TRUE (pollUntil ([&] {
@@ -85,16 +81,15 @@ WINDOW_TEST (StandaloneJackBundle, ConnectsToARunningServerAndShowsItsPortsThere
     }, 20000)) << ports.joinIntoString (" ");
 
     EXPECT_EQ (run.close(), 0) << run.app.errorOutput();
-    jackd.signal (SIGTERM);
-    EXPECT_EQ (jackd.waitForExit (20000), 0) << jackd.errorOutput();
+    EXPECT_EQ (jackd.stop(), 0) << jackd.errorOutput();
 }
 
 WINDOW_TEST (StandaloneJackBundle, StartsAndClosesWhereNoServerRuns)
 {
     const TemporaryConfigHome home;
     chooseJack (home);
-    const DefaultJackServer useServer (serverName());
-    ASSERT_TRUE (jackPorts (serverName()).isEmpty());
+    const DefaultJackServer useServer (unusedServerName());
+    ASSERT_TRUE (jackPorts (unusedServerName()).isEmpty());
 
     StandaloneRun run;
     juce::String error;
