@@ -20,8 +20,12 @@ void squareRoots (const double* in, double* out, int n);
 // The same with shorter series on the vector unit, for values no recurrence
 // feeds back: decibels within 1e-9 dB, gains within 1e-9 relative (floor,
 // zeros, denormals, inf and NaN as above).
+// With AVX-512 they take eight values at a time and give the four-lane forms' values bit for bit.
 void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb);
 void decibelsToGainClose (const double* in, double* out, int n);
+// The close forms four values at a time, whatever wider unit the processor has.
+void gainToDecibelsFlooredCloseFourLanes (const double* in, double* out, int n, double floorDb);
+void decibelsToGainCloseFourLanes (const double* in, double* out, int n);
 
 // Single-precision forms (AVX2 with FMA, eight values at once) for values that
 // end in float and feed nothing back: decibels within 1e-6 dB, floored as
