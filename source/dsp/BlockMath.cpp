@@ -125,8 +125,10 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256d closeExp2OfFour 
     return exp2FromReduction (reduced, p);
 }
 
+// Out of line (as scaledExp2Avx2), so the eight-lane forms' calls for their remainders
+// run the code compiled for AVX2 alone, with no fused multiply-add in its libm path either.
 template <bool close>
-__attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* in, double* out, int n, double floorDb)
+__attribute__ ((target ("avx2"), noinline)) void gainToDecibelsFlooredAvx2 (const double* in, double* out, int n, double floorDb)
 {
     const auto& tables = FastMath::Detail::tables();
     const auto floor = _mm256_set1_pd (floorDb);
@@ -157,7 +159,7 @@ __attribute__ ((target ("avx2"))) void gainToDecibelsFlooredAvx2 (const double* 
 
 // 2^(in[i] x scale), as FastMath::exp2 (in[i] x scale) gives it.
 template <bool close, typename Single>
-__attribute__ ((target ("avx2"))) void scaledExp2Avx2 (const double* in, double* out, int n, double scale, Single single)
+__attribute__ ((target ("avx2"), noinline)) void scaledExp2Avx2 (const double* in, double* out, int n, double scale, Single single)
 {
     const auto& tables = FastMath::Detail::tables();
     const auto lowest = _mm256_set1_pd (-1020.0);
@@ -340,6 +342,178 @@ __attribute__ ((target ("avx2,fma"))) void decibelsToReciprocalGainSingleAvx2 (c
         out[i] = silencedReciprocalGainOf (in[i], silentAtOrBelowDb, silentValue);
 }
 
+// The forms eight values at a time: each lane takes the four-lane form's
+// operations in the same order, with no fused multiply-add (contraction off, as
+// the AVX-512 target would otherwise allow it), and the 64-entry tables are read
+// from registers by permutes instead of gathers.
+  #if defined(__clang__)
+    #pragma clang attribute push(__attribute__ ((target ("avx512f"))), apply_to = function)
+    #pragma clang fp contract(off)
+  #else
+    #pragma GCC push_options
+    #pragma GCC target("avx512f")
+    #pragma GCC optimize("fp-contract=off")
+  #endif
+struct WideTable
+{
+    __m512d part[FastMath::Detail::tableSize / 8];
+};
+
+[[gnu::always_inline]] inline WideTable wideTableOf (const double* table)
+{
+    WideTable t;
+    for (int k = 0; k < FastMath::Detail::tableSize / 8; ++k)
+        t.part[k] = _mm512_loadu_pd (table + 8 * k);
+    return t;
+}
+
+// Each index's entry: its low four bits pick it within a pair of parts, bits 4 and 5 the pair.
+[[gnu::always_inline]] inline __m512d lookUp (const WideTable& t, __m512i index)
+{
+    static_assert (FastMath::Detail::tableSize == 64, "four pairs of eight entries");
+    const auto pair0 = _mm512_permutex2var_pd (t.part[0], index, t.part[1]);
+    const auto pair1 = _mm512_permutex2var_pd (t.part[2], index, t.part[3]);
+    const auto pair2 = _mm512_permutex2var_pd (t.part[4], index, t.part[5]);
+    const auto pair3 = _mm512_permutex2var_pd (t.part[6], index, t.part[7]);
+    const auto bit4 = _mm512_test_epi64_mask (index, _mm512_set1_epi64 (16));
+    const auto bit5 = _mm512_test_epi64_mask (index, _mm512_set1_epi64 (32));
+    return _mm512_mask_blend_pd (bit5, _mm512_mask_blend_pd (bit4, pair0, pair1), _mm512_mask_blend_pd (bit4, pair2, pair3));
+}
+
+// log2OfFour's or closeLog2OfFour's steps.
+template <bool close>
+[[gnu::always_inline]] inline __m512d log2OfEight (__m512d x, const WideTable& inverseCentres, const WideTable& log2OfCentres)
+{
+    const auto bits = _mm512_castpd_si512 (x);
+    const auto biased = _mm512_or_si512 (_mm512_srli_epi64 (bits, 52), _mm512_castpd_si512 (_mm512_set1_pd (4503599627370496.0)));
+    const auto exponent = _mm512_sub_pd (_mm512_sub_pd (_mm512_castsi512_pd (biased), _mm512_set1_pd (4503599627370496.0)),
+                                         _mm512_set1_pd (1023.0));
+    const auto index = _mm512_and_si512 (_mm512_srli_epi64 (bits, 46), _mm512_set1_epi64 (FastMath::Detail::tableSize - 1));
+    const auto m = _mm512_castsi512_pd (_mm512_or_si512 (_mm512_and_si512 (bits, _mm512_set1_epi64 (0x000fffffffffffffLL)),
+                                                         _mm512_set1_epi64 (0x3ff0000000000000LL)));
+    const auto one = _mm512_set1_pd (1.0);
+    const auto r = _mm512_sub_pd (_mm512_mul_pd (m, lookUp (inverseCentres, index)), one);
+    __m512d logOfRatio;
+    if constexpr (close)
+    {
+        auto series = _mm512_sub_pd (_mm512_set1_pd (1.0 / 3.0), _mm512_mul_pd (_mm512_set1_pd (0.25), r));
+        series = _mm512_sub_pd (_mm512_set1_pd (0.5), _mm512_mul_pd (r, series));
+        series = _mm512_sub_pd (one, _mm512_mul_pd (r, series));
+        logOfRatio = _mm512_mul_pd (r, series);
+    }
+    else
+    {
+        const auto r2 = _mm512_mul_pd (r, r);
+        const auto r4 = _mm512_mul_pd (r2, r2);
+        const auto low = _mm512_add_pd (_mm512_mul_pd (r, _mm512_sub_pd (one, _mm512_mul_pd (_mm512_set1_pd (0.5), r))),
+                                        _mm512_mul_pd (_mm512_mul_pd (r2, r),
+                                                       _mm512_sub_pd (_mm512_set1_pd (1.0 / 3.0), _mm512_mul_pd (_mm512_set1_pd (0.25), r))));
+        const auto high = _mm512_mul_pd (r, _mm512_add_pd (_mm512_sub_pd (_mm512_set1_pd (1.0 / 5.0), _mm512_mul_pd (r, _mm512_set1_pd (1.0 / 6.0))),
+                                                           _mm512_mul_pd (r2, _mm512_set1_pd (1.0 / 7.0))));
+        logOfRatio = _mm512_add_pd (low, _mm512_mul_pd (r4, high));
+    }
+    return _mm512_add_pd (_mm512_add_pd (exponent, lookUp (log2OfCentres, index)), _mm512_mul_pd (logOfRatio, _mm512_set1_pd (1.4426950408889634)));
+}
+
+// exp2OfFour's or closeExp2OfFour's steps.
+template <bool close>
+[[gnu::always_inline]] inline __m512d exp2OfEight (__m512d x, const WideTable& powersOfTwo)
+{
+    const auto shift = _mm512_set1_pd (6755399441055744.0);
+    const auto scaled = _mm512_mul_pd (x, _mm512_set1_pd ((double) FastMath::Detail::tableSize));
+    const auto shifted = _mm512_add_pd (scaled, shift);
+    const auto k = _mm512_sub_pd (shifted, shift);
+    const auto z = _mm512_mul_pd (_mm512_sub_pd (scaled, k), _mm512_set1_pd (0.6931471805599453 / FastMath::Detail::tableSize));
+    const auto whole = _mm512_sub_epi64 (_mm512_castpd_si512 (shifted), _mm512_castpd_si512 (shift));
+    const auto index = _mm512_and_si512 (whole, _mm512_set1_epi64 (FastMath::Detail::tableSize - 1));
+    const auto scale = _mm512_castsi512_pd (_mm512_add_epi64 (_mm512_slli_epi64 (_mm512_sub_epi64 (whole, index), 46),
+                                                              _mm512_set1_epi64 (1023LL << 52)));
+    const auto one = _mm512_set1_pd (1.0);
+    __m512d p;
+    if constexpr (close)
+    {
+        p = _mm512_add_pd (_mm512_set1_pd (0.5), _mm512_mul_pd (z, _mm512_set1_pd (1.0 / 6.0)));
+        p = _mm512_add_pd (one, _mm512_mul_pd (z, p));
+        p = _mm512_add_pd (one, _mm512_mul_pd (z, p));
+    }
+    else
+    {
+        const auto z2 = _mm512_mul_pd (z, z);
+        const auto inner = _mm512_add_pd (_mm512_add_pd (_mm512_set1_pd (0.5), _mm512_mul_pd (z, _mm512_set1_pd (1.0 / 6.0))),
+                                          _mm512_mul_pd (z2, _mm512_add_pd (_mm512_set1_pd (1.0 / 24.0), _mm512_mul_pd (z, _mm512_set1_pd (1.0 / 120.0)))));
+        p = _mm512_add_pd (_mm512_add_pd (one, z), _mm512_mul_pd (z2, inner));
+    }
+    return _mm512_mul_pd (_mm512_mul_pd (lookUp (powersOfTwo, index), p), scale);
+}
+
+// A group of eight with a value for libm's path goes through the four-lane form, as
+// do the last n % 8 values: so every value is the one that form gives.
+template <bool close>
+void gainToDecibelsFlooredAvx512 (const double* in, double* out, int n, double floorDb)
+{
+    const auto& tables = FastMath::Detail::tables();
+    const auto inverseCentres = wideTableOf (tables.inverseCentres);
+    const auto log2OfCentres = wideTableOf (tables.log2OfCentres);
+    const auto floor = _mm512_set1_pd (floorDb);
+    const auto zero = _mm512_setzero_pd();
+    const auto smallest = _mm512_set1_pd (2.2250738585072014e-308);
+    const auto largest = _mm512_set1_pd (1.0e300);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto x = _mm512_loadu_pd (in + i);
+        const auto positive = _mm512_cmp_pd_mask (x, zero, _CMP_GT_OQ);
+        const auto inRange = (__mmask8) (_mm512_cmp_pd_mask (x, smallest, _CMP_GE_OQ) & _mm512_cmp_pd_mask (x, largest, _CMP_LE_OQ));
+        if ((positive & ~inRange) != 0)
+        {
+            gainToDecibelsFlooredAvx2<close> (in + i, out + i, 8, floorDb);
+            continue;
+        }
+        const auto safe = _mm512_mask_blend_pd (inRange, _mm512_set1_pd (1.0), x);
+        const auto dB = _mm512_mul_pd (_mm512_set1_pd (FastMath::decibelsPerOctave), log2OfEight<close> (safe, inverseCentres, log2OfCentres));
+        _mm512_storeu_pd (out + i, _mm512_mask_blend_pd (positive, floor, _mm512_max_pd (dB, floor)));
+    }
+    gainToDecibelsFlooredAvx2<close> (in + i, out + i, n - i, floorDb);
+}
+
+// 2^(in[i] x scale) as fourLanes gives it.
+template <bool close>
+void scaledExp2Avx512 (const double* in, double* out, int n, double scale, void (*fourLanes) (const double*, double*, int))
+{
+    const auto powersOfTwo = wideTableOf (FastMath::Detail::tables().powersOfTwo);
+    const auto lowest = _mm512_set1_pd (-1020.0);
+    const auto highest = _mm512_set1_pd (1020.0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto x = _mm512_mul_pd (_mm512_loadu_pd (in + i), _mm512_set1_pd (scale));
+        if ((__mmask8) (_mm512_cmp_pd_mask (x, lowest, _CMP_GT_OQ) & _mm512_cmp_pd_mask (x, highest, _CMP_LT_OQ)) != 0xff)
+        {
+            fourLanes (in + i, out + i, 8);
+            continue;
+        }
+        _mm512_storeu_pd (out + i, exp2OfEight<close> (x, powersOfTwo));
+    }
+    fourLanes (in + i, out + i, n - i);
+}
+
+template <bool close>
+void decibelsToGainAvx512 (const double* in, double* out, int n)
+{
+    scaledExp2Avx512<close> (in, out, n, FastMath::octavesPerDecibel, decibelsToGainAvx2<close>);
+}
+
+void exp2Avx512 (const double* in, double* out, int n)
+{
+    scaledExp2Avx512<false> (in, out, n, 1.0, exp2Avx2);
+}
+  #if defined(__clang__)
+    #pragma clang fp contract(on)
+    #pragma clang attribute pop
+  #else
+    #pragma GCC pop_options
+  #endif
+
 bool detectVectorUnit()
 {
     __builtin_cpu_init();
@@ -434,6 +608,8 @@ void squareRoots (const double* in, double* out, int n)
 void exp2 (const double* in, double* out, int n)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
+    if (hasAvx512)
+        return exp2Avx512 (in, out, n);
     if (hasVectorUnit)
         return exp2Avx2 (in, out, n);
 #endif
@@ -443,6 +619,8 @@ void exp2 (const double* in, double* out, int n)
 void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
+    if (hasAvx512)
+        return gainToDecibelsFlooredAvx512<false> (in, out, n, floorDb);
     if (hasVectorUnit)
         return gainToDecibelsFlooredAvx2<false> (in, out, n, floorDb);
 #endif
@@ -452,6 +630,8 @@ void gainToDecibelsFloored (const double* in, double* out, int n, double floorDb
 void decibelsToGain (const double* in, double* out, int n)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
+    if (hasAvx512)
+        return decibelsToGainAvx512<false> (in, out, n);
     if (hasVectorUnit)
         return decibelsToGainAvx2<false> (in, out, n);
 #endif
@@ -461,13 +641,31 @@ void decibelsToGain (const double* in, double* out, int n)
 void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
+    if (hasAvx512)
+        return gainToDecibelsFlooredAvx512<true> (in, out, n, floorDb);
+#endif
+    gainToDecibelsFlooredCloseFourLanes (in, out, n, floorDb);
+}
+
+void decibelsToGainClose (const double* in, double* out, int n)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
+    if (hasAvx512)
+        return decibelsToGainAvx512<true> (in, out, n);
+#endif
+    decibelsToGainCloseFourLanes (in, out, n);
+}
+
+void gainToDecibelsFlooredCloseFourLanes (const double* in, double* out, int n, double floorDb)
+{
+#if BRISOLT_BLOCK_MATH_AVX2
     if (hasVectorUnit)
         return gainToDecibelsFlooredAvx2<true> (in, out, n, floorDb);
 #endif
     gainToDecibelsFlooredScalar (in, out, n, floorDb);
 }
 
-void decibelsToGainClose (const double* in, double* out, int n)
+void decibelsToGainCloseFourLanes (const double* in, double* out, int n)
 {
 #if BRISOLT_BLOCK_MATH_AVX2
     if (hasVectorUnit)

@@ -1,9 +1,9 @@
 #pragma once
 
 // FastMath's log2 and exp2 over whole arrays. Where the processor has AVX2,
-// four values go through at once with the same tables and the same operations
-// in the same order (no fused multiply-add), so every result is bit for bit
-// FastMath's; elsewhere the arrays go through FastMath itself.
+// four values go through at once (eight with AVX-512) with the same tables and
+// the same operations in the same order (no fused multiply-add), so every result
+// is bit for bit FastMath's; elsewhere the arrays go through FastMath itself.
 namespace BlockMath
 {
 // out[i] := 20 log10 in[i], at least floorDb, and floorDb for in[i] <= 0 (out may be in).
@@ -20,8 +20,12 @@ void squareRoots (const double* in, double* out, int n);
 // The same with shorter series on the vector unit, for values no recurrence
 // feeds back: decibels within 1e-9 dB, gains within 1e-9 relative (floor,
 // zeros, denormals, inf and NaN as above).
+// Eight at a time, they give the four-lane forms' values bit for bit.
 void gainToDecibelsFlooredClose (const double* in, double* out, int n, double floorDb);
 void decibelsToGainClose (const double* in, double* out, int n);
+// The close forms four values at a time, whatever wider unit the processor has.
+void gainToDecibelsFlooredCloseFourLanes (const double* in, double* out, int n, double floorDb);
+void decibelsToGainCloseFourLanes (const double* in, double* out, int n);
 
 // Single-precision forms (AVX2 with FMA, eight values at once) for values that
 // end in float and feed nothing back: decibels within 1e-6 dB, floored as

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "dsp/BlockMath.h"
@@ -140,6 +141,38 @@ TEST (BlockMath, CloseGainsOfDecibelsAreWithinANanopartOfLibm)
 {
     // Results under the smallest normal are denormals, exact only to their last place.
     expectWithin (BlockMath::decibelsToGainClose, [] (double dB) { return std::pow (10.0, dB / 20.0); }, 1.0e-9, 1.0e-307);
+}
+
+// Runs of every length up to 20 over values whose groups of eight hold one for
+// libm's path at every place: the eight-lane loop, its four-lane remainder and the
+// last values all run, and a group with such a value is the four-lane form's too.
+TEST (BlockMath, CloseFormsGiveTheFourLaneValuesBitForBit)
+{
+    auto gains = denseAndMixedValues();
+    auto decibels = denseAndMixedDecibels();
+    for (int place = 0; place < 8; ++place)
+    {
+        gains.insert (gains.end(), 8, 0.25);
+        gains.insert (gains.end() - 8 + place, 1.0e-310);
+        decibels.insert (decibels.end(), 8, -6.0);
+        decibels.insert (decibels.end() - 8 + place, -7000.0);
+    }
+    using Form = void (*) (const double*, double*, int);
+    const std::tuple<const char*, Form, Form, const std::vector<double>*> forms[] {
+        { "gainToDecibelsFlooredClose", [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredClose (in, out, n, -100.0); },
+          [] (const double* in, double* out, int n) { BlockMath::gainToDecibelsFlooredCloseFourLanes (in, out, n, -100.0); }, &gains },
+        { "decibelsToGainClose", BlockMath::decibelsToGainClose, BlockMath::decibelsToGainCloseFourLanes, &decibels },
+    };
+    for (const auto& [name, form, fourLanes, values] : forms)
+        for (int length = 1; length <= 20; ++length)
+            for (size_t start = 0; start + (size_t) length <= values->size(); start += (size_t) length)
+            {
+                double wide[20], narrow[20];
+                form (values->data() + start, wide, length);
+                fourLanes (values->data() + start, narrow, length);
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (sameBits (wide[i], narrow[i])) << name << " at " << (*values)[start + (size_t) i] << ", length " << length;
+            }
 }
 
 TEST (BlockMath, WorksInPlace)
