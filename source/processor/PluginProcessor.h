@@ -182,6 +182,8 @@ public:
     LoudnessMeter inputLoudnessMeter;
 
     ParameterSlots slots;
+    // The LV2 wrapper asks for it every block: looked up once.
+    juce::AudioProcessorParameter* globalBypassParameter = nullptr;
 
     // Off, every block runs the whole chain (the same results).
     bool skipChainAtRest = true;

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/BlockPeak.h"
@@ -56,10 +57,18 @@ bool VorlaneAudioProcessor::divisorsHold (const float (&divisors)[2], int oversa
 {
     for (int c = 0; c < 2; ++c)
     {
+        // Bit for bit, in a loop that vectorises.
         const auto* d = gainReductionBuffer.getReadPointer (c);
+        std::uint32_t expected, differing = 0;
+        std::memcpy (&expected, &divisors[c], sizeof expected);
         for (int i = 0; i < oversampledSamples; ++i)
-            if (std::memcmp (d + i, &divisors[c], sizeof (float)) != 0)
-                return false;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, d + i, sizeof bits);
+            differing |= bits ^ expected;
+        }
+        if (differing != 0)
+            return false;
     }
     return true;
 }
