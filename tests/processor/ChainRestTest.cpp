@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ProcessorDriver.h"
+#include "dsp/AllocationCounter.h"
 
 // The chain skipped at rest against the same chain run on every block: output, latency,
 // readouts and state bit for bit, through sound, a long silence and sound again.
@@ -198,4 +199,20 @@ TEST (ChainRest, SkippedSilenceGivesWhatTheWholeChainGives)
         EXPECT_EQ (skipped.carried, full.carried);
         EXPECT_TRUE (skipped.limiterState == full.limiterState);
     }
+}
+
+TEST (ChainRest, TakingAndKeepingTheRestAllocatesNothing)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocation counting is not available in this binary";
+    ProcessorDriver driver (rate, block, 2);
+    auto audio = driver.silence ((int) (3 * rate));
+    juce::Random random (2);
+    for (int c = 0; c < 2; ++c)
+        for (int i = (int) rate; i < (int) (1.2 * rate); ++i)
+            audio.setSample (c, i, random.nextFloat() - 0.5f);
+    AllocationCounter allocations;
+    driver.process (audio);
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_FALSE (driver.processor.chainRest.resting);
 }
