@@ -30,6 +30,7 @@ struct Case
     bool stopped;
     // Whether the chain is expected to rest in the long silence.
     bool rests;
+    int channels = 2;
 };
 
 constexpr int block = 1024;
@@ -85,7 +86,7 @@ std::vector<double> carried (VorlaneAudioProcessor& p)
     auto& l = p.mainLimiter;
     for (const auto* ring : { &l.lookAheadDelay, &l.clipDetectorDelay, &l.preCompressorDryDelay, &l.latencyPadDelay,
                               &l.preCompressor.lookAheadDelay, &l.gainComputer.lookAheadDelay, &p.weightStage.dryDelay })
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < p.processChannels; ++c)
             values.push_back (ring->writePosition (c));
     return values;
 }
@@ -103,7 +104,7 @@ struct Run
 
 Run render (const Case& c, bool skip)
 {
-    ProcessorDriver driver (rate, block, 2);
+    ProcessorDriver driver (rate, block, c.channels);
     StoppedTransport transport;
     if (c.stopped)
         driver.processor.setPlayHead (&transport);
@@ -112,7 +113,7 @@ Run render (const Case& c, bool skip)
     driver.processor.skipChainAtRest = skip;
 
     Run run;
-    run.output = signal (2);
+    run.output = signal (c.channels);
     juce::MidiBuffer midi;
     for (int start = 0, b = 0; start < run.output.getNumSamples(); start += block, ++b)
     {
@@ -123,7 +124,7 @@ Run render (const Case& c, bool skip)
         for (auto& peak : driver.processor.levelMeterPeakDb)
             peak = -300.0f;
         const int length = std::min (block, run.output.getNumSamples() - start);
-        juce::AudioBuffer<float> piece (run.output.getArrayOfWritePointers(), 2, start, length);
+        juce::AudioBuffer<float> piece (run.output.getArrayOfWritePointers(), c.channels, start, length);
         driver.processor.processBlock (piece, midi);
         run.readouts.push_back (readouts (driver.processor));
         run.resting.push_back (driver.processor.chainRest.resting);
@@ -146,6 +147,7 @@ void set (ProcessorDriver& d, std::initializer_list<std::pair<const char*, float
 const Case cases[] = {
     { "defaults", [] (ProcessorDriver&) {}, false, true },
     { "defaults, transport stopped", [] (ProcessorDriver&) {}, true, true },
+    { "defaults, mono", [] (ProcessorDriver&) {}, false, true, 1 },
     { "Clean", [] (ProcessorDriver& d) { set (d, { { "modeChoice", 0.0f } }); }, false, true },
     { "Open", [] (ProcessorDriver& d) { set (d, { { "modeChoice", 1.0f } }); }, false, true },
     { "Vibrant, stopped", [] (ProcessorDriver& d) { set (d, { { "modeChoice", 3.0f } }); }, true, false },
@@ -185,7 +187,7 @@ TEST (ChainRest, SkippedSilenceGivesWhatTheWholeChainGives)
             EXPECT_TRUE (skipped.resting[skipped.resting.size() - (size_t) (1.2 * rate) / block]);
         }
         ASSERT_EQ (skipped.output.getNumSamples(), full.output.getNumSamples());
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < c.channels; ++ch)
             EXPECT_EQ (std::memcmp (skipped.output.getReadPointer (ch), full.output.getReadPointer (ch),
                                     sizeof (float) * (size_t) full.output.getNumSamples()),
                        0);
