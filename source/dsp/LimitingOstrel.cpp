@@ -525,9 +525,9 @@ void LimitingOstrel::visitRestingRings (Self& self, Visit&& visit)
         visit (self.latencyPadDelay);
 }
 
-bool LimitingOstrel::ringsHoldOnlySilence (int channels) const
+bool LimitingOstrel::ringsHoldOnlySilence() const
 {
-    if (truePeakMode || channels <= 0 || fadeSteps != 0 || currentPadDelay != (float) latencyPadSamples)
+    if (truePeakMode || fadeSteps != 0 || currentPadDelay != (float) latencyPadSamples)
         return false;
     bool silent = true;
     visitRestingRings (*this, [&silent] (const Delay& delay) { silent = silent && delay.holdsOnlySilence(); });

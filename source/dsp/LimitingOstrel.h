@@ -76,8 +76,8 @@ public:
     HoldCounters holdCounters() const noexcept { return { gainComputer.holdCounters(), preCompressor.holdCounters() }; }
     // Whether counters that moved from these values by `moved` change nothing else as they count on.
     bool holdsHavePassed (const HoldCounters& at, const HoldCounters& moved) const;
-    // Whether every ring a block of the first `channels` runs through holds only silence.
-    bool ringsHoldOnlySilence (int channels) const;
+    // Whether every ring a block runs through holds only silence, the first stage's fade and the pad's glide over.
+    bool ringsHoldOnlySilence() const;
     // What a block of n samples of silence does to a main form at rest, whose counters move by `moved`.
     void advanceAtRest (int channels, int numSamples, const HoldCounters& moved);
 

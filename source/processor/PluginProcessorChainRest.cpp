@@ -42,7 +42,7 @@ bool VorlaneAudioProcessor::stagesRest() const
                            || (balanceAnalyser.passChangesNothing() && balanceAnalyser.delayHoldsOnlySilence());
     return ! isOn (readRaw (slots.truePeakAware, 0.0f)) && ! inputGainSmoother.isSmoothing() && ! outputGainSmoother.isSmoothing()
         && weightRests && balanceRests && oversampler->holdsOnlySilence() && dither.addsNothing()
-        && mainLimiter.ringsHoldOnlySilence (processChannels);
+        && mainLimiter.ringsHoldOnlySilence();
 }
 
 bool VorlaneAudioProcessor::chainRestsFor (const RestInputs& inputs) const
