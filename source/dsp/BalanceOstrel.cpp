@@ -538,3 +538,14 @@ void BalanceOstrel::filterAudio (juce::dsp::AudioBlock<float>& block, int n)
         right[i] = y;
     }
 }
+
+bool BalanceOstrel::delayHoldsOnlySilence() const
+{
+    return eqDelayLine.getDelay() == (float) juce::jlimit (0, maximumDelaySamples, eqDelaySamples) && eqDelayLine.holdsOnlySilence();
+}
+
+void BalanceOstrel::advanceDelayAtRest (int channels, int numSamples)
+{
+    const auto n = juce::jmin (numSamples, analysisBuffer.getNumSamples());
+    eqDelayLine.advanceSilence (juce::jmin (channels, (int) spec.numChannels), n);
+}

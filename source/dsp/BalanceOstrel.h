@@ -41,6 +41,9 @@ public:
     // like a bypass the analysis and the equaliser resume from where they stood.
     void delayOnly (juce::dsp::AudioBlock<float>& block);
     bool passChangesNothing() const noexcept { return correctionWeight == 0.0f && ! measuringEnabled; }
+    // Whether delayOnly would pass a block of +0 unchanged, and what it does to the delay then.
+    bool delayHoldsOnlySilence() const;
+    void advanceDelayAtRest (int channels, int numSamples);
 
     // Settings, written by the processor.
     std::array<float, numBands> bandReferences { 0.5f, 0.58f, 0.4f, 0.28f, 0.18f, 0.05f };

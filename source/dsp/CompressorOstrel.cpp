@@ -1225,3 +1225,37 @@ void CompressorOstrel::processUpwardsPiece (juce::dsp::AudioBlock<float>& block,
             samples[i] = (float) (1.0 / std::max (1.0e-10, -level[i] >= 100.0 ? 0.0 : z[i]));
     }
 }
+
+void CompressorOstrel::addRestState (RestState& state) const
+{
+    for (const auto* values : { &meanSquares, &dbEnvelope, &linearEnvelope, &scratch })
+        state.add (*values);
+    for (const auto& channel : divisors)
+        state.add (channel);
+    for (const auto& rest : restDivisors)
+        for (const auto value : { rest.envelope, rest.linear, rest.makeupDb, (double) rest.mix, (double) rest.divisor,
+                                  (double) rest.single, (double) rest.known })
+            state.add (value);
+    for (const auto value : { attackCoeff, releaseCoeff, autoReleaseCoeff, transientFast, transientSlow, transientMeasure })
+        state.add (value);
+    for (const auto value : { (double) quietPiece, (double) pieceQuiet.on, pieceQuiet.magnitude, pieceQuiet.over, pieceQuiet.limited,
+                              pieceQuiet.gain, (double) quietLanesPending.count, (double) quietLanesPending.channels })
+        state.add (value);
+    for (const auto* ramps : { dbRamps, linearRamps })
+        for (int i = 0; i < 2; ++i)
+            for (const auto value : { ramps[i].target, ramps[i].step, (double) ramps[i].remaining })
+                state.add (value);
+    state.add (numSamples);
+}
+
+bool CompressorOstrel::holdsHavePassed (const HoldCounters& counters) const
+{
+    const auto c = makeCoefficients();
+    return counters.hold >= c.holdSamples && (! autoReleaseHold || counters.autoReleaseHold >= c.autoHoldSamples);
+}
+
+void CompressorOstrel::countOn (const HoldCounters& by) noexcept
+{
+    holdCounter += by.hold;
+    autoReleaseHoldCounter += by.autoReleaseHold;
+}

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/GainLawLanes.h"
+#include "dsp/RestState.h"
 #include "dsp/SampleDelayLine.h"
 
 #include <utility>
@@ -95,6 +96,19 @@ public:
     int numChannels = 0;
     int sampleRate = 44100;
     SampleDelayLine lookAheadDelay { maxLookAheadSamples, lookAheadReach };
+
+    // For an owner that skips blocks of silence once they change nothing. Adds every value
+    // a block carries to the next but the hold counters and the look-ahead's ring.
+    void addRestState (RestState& state) const;
+    struct HoldCounters
+    {
+        double hold = 0.0, autoReleaseHold = 0.0;
+    };
+    HoldCounters holdCounters() const noexcept { return { holdCounter, autoReleaseHoldCounter }; }
+    // Whether counters at these values have passed their holds, so counting on changes nothing else.
+    bool holdsHavePassed (const HoldCounters& counters) const;
+    // The counters as a skipped block would have left them: they count whole frames, exactly.
+    void countOn (const HoldCounters& by) noexcept;
 
 private:
     struct Ramp

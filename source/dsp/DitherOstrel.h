@@ -24,6 +24,8 @@ public:
     void prepare (double sampleRate, int blockSize, int channels);
     void changeFilters();
     void process (juce::dsp::AudioBlock<float> block);
+    // Whether a block passes with no noise and no change of filters (a block of +0 stays +0).
+    bool addsNothing() const noexcept { return mode == lastMode && noiseAmplitude == 0.0f; }
 
     static float amplitudeForMode (int ditherMode);
     // Raw (b0, b1, b2, a0, a1, a2) of one stage for mode 2 or 3.

@@ -170,3 +170,16 @@ void HalfBandOversampler::downsample (Stage& stage, juce::dsp::AudioBlock<float>
         std::copy (odd.begin() + n, odd.begin() + n + oddKept, odd.begin());
     }
 }
+
+bool HalfBandOversampler::holdsOnlySilence() const
+{
+    if (useIntegerLatency && fractionalDelay > 0.0f)
+        return false;
+    for (const auto& stage : stages)
+        for (size_t ch = 0; ch < stage.upHistory.size(); ++ch)
+            if (! BlockPeak::allPositiveZero (stage.upHistory[ch].data(), stage.up.half())
+                || ! BlockPeak::allPositiveZero (stage.downHistory[ch].data(), stage.down.half())
+                || ! BlockPeak::allPositiveZero (stage.oddHistory[ch].data(), stage.down.half() / 2 + 1))
+                return false;
+    return true;
+}

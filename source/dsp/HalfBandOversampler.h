@@ -30,6 +30,8 @@ public:
 
     size_t getOversamplingFactor() const { return (size_t) 1 << stages.size(); }
     float getLatencyInSamples() const;
+    // Whether every kept input is +0, so a block of +0 comes back +0 and changes nothing.
+    bool holdsOnlySilence() const;
 
 private:
     struct Filter

@@ -92,3 +92,12 @@ void HalfBandUpsampler::upsample (Stage& stage, int channel, const float* input,
                                            stage.output.getWritePointer (channel));
     std::copy (h.begin() + numSamples, h.begin() + numSamples + kept, h.begin());
 }
+
+bool HalfBandUpsampler::holdsOnlySilence() const
+{
+    for (const auto& stage : stages)
+        for (const auto& h : stage.history)
+            if (! BlockPeak::allPositiveZero (h.data(), (int) stage.taps.size() - 1))
+                return false;
+    return true;
+}

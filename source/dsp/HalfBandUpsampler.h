@@ -27,6 +27,8 @@ public:
 
     int getFactor() const { return 1 << (int) stages.size(); }
     bool isPrepared() const { return ! stages.empty(); }
+    // Whether every kept input is +0: a block of +0 then gives +0 throughout and leaves it so.
+    bool holdsOnlySilence() const;
 
 private:
     struct Stage

@@ -489,3 +489,55 @@ void LimitingOstrel::decimateTruePeakDivisors (juce::dsp::AudioBlock<float>& hos
         lastOversampledDivisor[ch] = previous;
     }
 }
+
+void LimitingOstrel::addRestState (RestState& state) const
+{
+    gainComputer.addRestState (state);
+    preCompressor.addRestState (state);
+    for (const auto value : { driveSums[0], driveSums[1], drive, overshoot, preCompressorMix, fadeStart, currentPadDelay,
+                              lastOversampledDivisor[0], lastOversampledDivisor[1] })
+        state.add (value);
+    for (const auto value : { fadeCounter, fadeSteps })
+        state.add (value);
+}
+
+bool LimitingOstrel::holdsHavePassed (const HoldCounters& at, const HoldCounters& moved) const
+{
+    const auto passed = [] (const CompressorOstrel& compressor, const CompressorOstrel::HoldCounters& counters,
+                            const CompressorOstrel::HoldCounters& by) {
+        return (by.hold == 0.0 && by.autoReleaseHold == 0.0) || compressor.holdsHavePassed (counters);
+    };
+    return passed (gainComputer, at.gain, moved.gain) && passed (preCompressor, at.first, moved.first);
+}
+
+// The rings processMainPiece runs a block through once the first stage's fade and the pad's glide are over.
+template <typename Self, typename Visit>
+void LimitingOstrel::visitRestingRings (Self& self, Visit&& visit)
+{
+    visit (self.lookAheadDelay);
+    visit (self.clipDetectorDelay);
+    const auto firstLookAhead = self.preCompressor.lookAheadSamples;
+    if (self.preCompressorBypassed && firstLookAhead > 0)
+        visit (self.preCompressorDryDelay);
+    if (! self.preCompressorBypassed && firstLookAhead >= 1)
+        visit (self.preCompressor.lookAheadDelay);
+    if (self.currentPadDelay > 0.0f || self.latencyPadSamples > 0)
+        visit (self.latencyPadDelay);
+}
+
+bool LimitingOstrel::ringsHoldOnlySilence() const
+{
+    if (truePeakMode || fadeSteps != 0 || currentPadDelay != (float) latencyPadSamples)
+        return false;
+    bool silent = true;
+    visitRestingRings (*this, [&silent] (const Delay& delay) { silent = silent && delay.holdsOnlySilence(); });
+    return silent;
+}
+
+void LimitingOstrel::advanceAtRest (int channels, int numSamples, const HoldCounters& moved)
+{
+    const auto used = std::min ({ 2, channels, (int) spec.numChannels });
+    visitRestingRings (*this, [used, numSamples] (Delay& delay) { delay.advanceSilence (used, numSamples); });
+    gainComputer.countOn (moved.gain);
+    preCompressor.countOn (moved.first);
+}

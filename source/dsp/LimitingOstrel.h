@@ -66,6 +66,21 @@ public:
     float fadeStart = 0.0f;
     float currentPadDelay = 0.0f;
 
+    // For an owner that skips blocks of silence once they change nothing (main form only).
+    // Adds every value a block carries to the next but the rings and the hold counters.
+    void addRestState (RestState& state) const;
+    struct HoldCounters
+    {
+        CompressorOstrel::HoldCounters gain, first;
+    };
+    HoldCounters holdCounters() const noexcept { return { gainComputer.holdCounters(), preCompressor.holdCounters() }; }
+    // Whether counters that moved from these values by `moved` change nothing else as they count on.
+    bool holdsHavePassed (const HoldCounters& at, const HoldCounters& moved) const;
+    // Whether every ring a block runs through holds only silence, the first stage's fade and the pad's glide over.
+    bool ringsHoldOnlySilence() const;
+    // What a block of n samples of silence does to a main form at rest, whose counters move by `moved`.
+    void advanceAtRest (int channels, int numSamples, const HoldCounters& moved);
+
 private:
     // What the first stage did in the current block, for the readout.
     struct FirstStageRun
@@ -97,4 +112,7 @@ private:
 
     int preparedBlockSize = 0;
     float lastOversampledDivisor[2] { 1.0f, 1.0f };
+
+    template <typename Self, typename Visit>
+    static void visitRestingRings (Self& self, Visit&& visit);
 };

@@ -214,3 +214,13 @@ void Push::mixInto (juce::dsp::AudioBlock<float>& block, int numSamples)
             out[i] = replaceDry ? k * wet[i] : out[i] + k * wet[i];
     }
 }
+
+bool Push::restsOnSilence() const
+{
+    return pathGain (amount) == 0.0f && ! replaceDry && dryDelay.holdsOnlySilence();
+}
+
+void Push::advanceAtRest (int channels, int numSamples)
+{
+    dryDelay.advanceSilence (channels, numSamples);
+}

@@ -25,6 +25,11 @@ public:
     // 0.001168 + 0.008832 w up to 26, and 0 outside 0..26 (NaN included).
     static float pathGain (float w);
 
+    // Whether the wet path is not computed and the dry delay holds only +0, so a block of +0
+    // passes unchanged; then advanceAtRest is what such a block does.
+    bool restsOnSilence() const;
+    void advanceAtRest (int channels, int numSamples);
+
     float stereoWidthPercent = 100.0f;
     float amount = 0.0f;
     float inputGainDb = 0.0f;

@@ -122,3 +122,22 @@ void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
     position = (position + numSamples) & mask;
     readPositions[(size_t) channel] = position;
 }
+
+bool SampleDelayLine::holdsOnlySilence() const
+{
+    if (delayFrac != 0.0f)
+        return false;
+    for (size_t c = 0; c < zeroRuns.size(); ++c)
+        if (zeroRuns[c] < size || writePositions[c] != readPositions[c])
+            return false;
+    return true;
+}
+
+void SampleDelayLine::advanceSilence (int channels, int numSamples)
+{
+    for (size_t c = 0; c < std::min ((size_t) std::max (0, channels), writePositions.size()); ++c)
+    {
+        writePositions[c] = (writePositions[c] + numSamples) & mask;
+        readPositions[c] = writePositions[c];
+    }
+}

@@ -56,6 +56,14 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
     void process (int channel, float* samples, int numSamples);
 
+    // Whether every channel's ring holds only +0 and a block would take the whole-sample
+    // copies: a block of +0 then passes unchanged, and only the positions move.
+    bool holdsOnlySilence() const;
+    // What process does to such a ring with a block of n +0 samples in its first channels,
+    // without touching the block.
+    void advanceSilence (int channels, int numSamples);
+    int writePosition (int channel) const { return writePositions[(size_t) channel]; }
+
 private:
     // A whole-sample delay as two copies: the block into the ring, then the delayed run out of it.
     void copyThrough (int channel, float* samples, int numSamples);

@@ -26,6 +26,14 @@ struct ParameterSlots
     std::atomic<float>* oversampling = nullptr;
     std::atomic<float>* oneToOneButton = nullptr;
 
+    static constexpr size_t count = 20;
+    std::array<std::atomic<float>*, count> all() const
+    {
+        return { threshold, release, modeChoice, balance, balanceBypassed, softSat, softSatBypassed, softSatMode, weight,
+                 weightBypassed, width, widthBypassed, output, globalBypassed, stereoLink, truePeakAware, matchGainButton,
+                 ditherMode, oversampling, oneToOneButton };
+    }
+
     void bind (juce::AudioProcessorValueTreeState& parameters)
     {
         auto slot = [&parameters] (const char* id) { return parameters.getRawParameterValue (id); };

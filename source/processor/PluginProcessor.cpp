@@ -32,6 +32,7 @@ VorlaneAudioProcessor::VorlaneAudioProcessor()
     glimmetFallbackDrawing = SharedGuiImages::createGlimmetFallbackDrawing();
 
     slots.bind (apvts);
+    globalBypassParameter = apvts.getParameter ("globalBypassed");
     PluginLogFile::install();
 
     if (sodium_init() < 0)
@@ -86,7 +87,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VorlaneAudioProcessor::creat
 
 juce::AudioProcessorParameter* VorlaneAudioProcessor::getBypassParameter() const
 {
-    return apvts.getParameter ("globalBypassed");
+    return globalBypassParameter;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -13,6 +13,7 @@
 #include "dsp/LimitingOstrel.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/Push.h"
+#include "dsp/RestState.h"
 #include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
 #include "processor/ABSnapshots.h"
@@ -181,6 +182,25 @@ public:
     LoudnessMeter inputLoudnessMeter;
 
     ParameterSlots slots;
+    // The LV2 wrapper asks for it every block: looked up once.
+    juce::AudioProcessorParameter* globalBypassParameter = nullptr;
+
+    // Off, every block runs the whole chain (the same results).
+    bool skipChainAtRest = true;
+    // What the chain needs to read in a block besides its audio; equal bit for bit, two blocks are processed alike.
+    using RestInputs = std::array<float, 2 * ParameterSlots::count + 6>;
+    // Set after a block of +0 that left every stage as it found it and gave +0: further
+    // blocks of +0 of that length, with the same inputs, would do the same, and are skipped.
+    struct ChainRest
+    {
+        bool resting = false;
+        int samples = 0;
+        RestInputs inputs {};
+        LimitingOstrel::HoldCounters counterSteps;
+        float divisors[2] { 1.0f, 1.0f };
+        RestState before, after;
+    };
+    ChainRest chainRest;
     juce::LinearSmoothedValue<float> inputGainSmoother;
     juce::LinearSmoothedValue<float> outputGainSmoother;
     juce::LinearSmoothedValue<float> matchGainSmoother;
@@ -212,6 +232,14 @@ private:
     void fadeOutBeforeReconfiguring();
 
     void processChunk (juce::AudioBuffer<float>& buffer);
+    void processChain (juce::AudioBuffer<float>& buffer);
+    RestInputs restInputs (int numSamples);
+    bool stagesRest() const;
+    bool chainRestsFor (const RestInputs& inputs) const;
+    void processChainObservingRest (juce::AudioBuffer<float>& buffer, const RestInputs& inputs);
+    bool divisorsHold (const float (&divisors)[2], int oversampledSamples) const;
+    void passRestingChain (int numSamples);
+    static bool channelsArePositiveZero (const juce::AudioBuffer<float>& buffer);
     bool handleHousekeeping (juce::AudioBuffer<float>& buffer);
     void sanitiseInput (juce::AudioBuffer<float>& buffer);
     void applyInputFades (juce::AudioBuffer<float>& buffer);

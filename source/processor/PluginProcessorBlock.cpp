@@ -40,12 +40,30 @@ void VorlaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 {
+    // Read before the parameters reach the modules, so a change in between is seen in the next block.
+    const auto inputs = restInputs (buffer.getNumSamples());
     if (! handleHousekeeping (buffer))
         return;
 
     measureInput (buffer);
     assistant.process (juce::dsp::AudioBlock<const float> (buffer));
 
+    const bool silent = skipChainAtRest && buffer.getNumSamples() > 0 && channelsArePositiveZero (buffer);
+    if (silent && chainRestsFor (inputs))
+        passRestingChain (buffer.getNumSamples());
+    else if (silent && stagesRest())
+        processChainObservingRest (buffer, inputs);
+    else
+    {
+        chainRest.resting = false;
+        processChain (buffer);
+    }
+
+    applyBypassMatchAndReadouts (buffer);
+}
+
+void VorlaneAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
+{
     if (! isOn (readRaw (slots.weightBypassed, 0.0f)))
         weightStage.process (juce::dsp::AudioBlock<float> (buffer));
     applyWidth (buffer);
@@ -58,8 +76,6 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     applyTruePeakLimiter (buffer);
     applyOutputGain (buffer);
     dither.process (juce::dsp::AudioBlock<float> (buffer));
-
-    applyBypassMatchAndReadouts (buffer);
 }
 
 bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer)
@@ -150,6 +166,7 @@ void VorlaneAudioProcessor::refreshLimiterMode()
     const int mode = currentModeIndex();
     if (stateJustLoaded.exchange (false))
     {
+        chainRest.resting = false;
         setModeParameters();
         lastAppliedMode = (float) mode;
     }

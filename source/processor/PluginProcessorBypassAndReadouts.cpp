@@ -253,10 +253,14 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
 
 void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running)
 {
-    auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
     float peak = 0.0f;
-    for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
-        peak = std::max (peak, BlockPeak::largestMagnitude (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
+    // +0 into a history of +0 comes out +0 and leaves the history as it was.
+    if (! (truePeakOversampler.holdsOnlySilence() && channelsArePositiveZero (buffer)))
+    {
+        auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
+        for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)
+            peak = std::max (peak, BlockPeak::largestMagnitude (upsampled.getChannelPointer (c), (int) upsampled.getNumSamples()));
+    }
 
     if (running)
     {

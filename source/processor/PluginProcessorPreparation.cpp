@@ -99,6 +99,14 @@ void VorlaneAudioProcessor::setBuffers (double oversampledBlockSize, double over
 
     dryDelayLine.prepare (baseSpec);
     dryDelayLine.reset();
+
+    // The chain starts over; its rest is taken again, in copies sized here, off the audio thread.
+    chainRest.resting = false;
+    for (auto* state : { &chainRest.before, &chainRest.after })
+    {
+        state->clear();
+        mainLimiter.addRestState (*state);
+    }
 }
 
 void VorlaneAudioProcessor::setOversampling (float exponent)

@@ -83,3 +83,47 @@ TEST (HalfBandOversampler, ResetStartsFromSilence)
     oversampler.processSamplesDown (block);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
+
+// Whether a block of +0 may go unprocessed: once the histories hold only +0, such a block
+// gives +0 and leaves them so; the first sound ends it. A fractional latency's interpolator
+// keeps a state of its own, so such a factor never reports rest.
+TEST (HalfBandOversampler, HoldsOnlySilenceWhenABlockOfSilenceChangesNothing)
+{
+    for (int exponent = 1; exponent <= 5; ++exponent)
+    {
+        SCOPED_TRACE (exponent);
+        HalfBandOversampler oversampler (2, halfBandStageDesigns (exponent, false), true);
+        oversampler.initProcessing (256);
+        // 16x and 32x round their latency up with the interpolator.
+        const bool rests = exponent <= 3;
+        EXPECT_EQ (oversampler.holdsOnlySilence(), rests);
+        juce::Random random (exponent);
+        bool rested = false;
+        for (int b = 0; b < 30; ++b)
+        {
+            const bool silent = b >= 2 && b < 28;
+            const bool resting = oversampler.holdsOnlySilence();
+            juce::AudioBuffer<float> audio (2, 256);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    audio.setSample (c, i, silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f);
+            juce::dsp::AudioBlock<float> block (audio);
+            auto up = oversampler.processSamplesUp (block);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    up.getChannelPointer (c)[i] *= 0.5f;
+            oversampler.processSamplesDown (block);
+            if (silent && resting)
+            {
+                rested = true;
+                EXPECT_TRUE (oversampler.holdsOnlySilence());
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_TRUE (audio.getSample (c, i) == 0.0f && ! std::signbit (audio.getSample (c, i)));
+            }
+            if (! silent)
+                EXPECT_FALSE (oversampler.holdsOnlySilence());
+        }
+        EXPECT_EQ (rested, rests);
+    }
+}

@@ -11,6 +11,18 @@ std::vector<HalfBandUpsampler::StageDesign> readoutStages()
 {
     return { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } };
 }
+
+// A block of noise or silence, and the same with -0 for its silence, which takes no shortcut.
+void fillNoiseOrSilence (juce::Random& random, bool silent, juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& negated)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float v = silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+            audio.setSample (c, i, v);
+            negated.setSample (c, i, silent ? -0.0f : v);
+        }
+}
 } // namespace
 
 TEST (HalfBandUpsampler, MatchesTheFrameworksOversamplerSampleForSample)
@@ -75,13 +87,7 @@ TEST (HalfBandUpsampler, SilenceGivesTheSamplesOfTheSums)
     {
         const bool silent = b >= 2 && b < 10;
         juce::AudioBuffer<float> audio (2, block), negated (2, block);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-            {
-                const float v = silent ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
-                audio.setSample (c, i, v);
-                negated.setSample (c, i, silent ? -0.0f : v);
-            }
+        fillNoiseOrSilence (random, silent, audio, negated);
         const auto a = shortcut.process (juce::dsp::AudioBlock<const float> (audio));
         const auto e = summed.process (juce::dsp::AudioBlock<const float> (negated));
         for (size_t c = 0; c < 2; ++c)
@@ -92,4 +98,36 @@ TEST (HalfBandUpsampler, SilenceGivesTheSamplesOfTheSums)
                     ASSERT_FALSE (std::signbit (a.getSample ((int) c, (int) i)));
             }
     }
+}
+
+// A readout that leaves out blocks of +0 while its history is silent gives the samples of
+// one fed every block (with -0, which takes no shortcut) once sound comes again.
+TEST (HalfBandUpsampler, BlocksOfSilenceLeftOutAtRestChangeNothing)
+{
+    constexpr int block = 256;
+    HalfBandUpsampler resting, summed;
+    resting.prepare (2, block, readoutStages());
+    summed.prepare (2, block, readoutStages());
+    EXPECT_TRUE (resting.holdsOnlySilence());
+    juce::Random random (9);
+    int leftOut = 0;
+    for (int b = 0; b < 16; ++b)
+    {
+        const bool silent = b >= 2 && b < 14;
+        juce::AudioBuffer<float> audio (2, block), negated (2, block);
+        fillNoiseOrSilence (random, silent, audio, negated);
+        const auto e = summed.process (juce::dsp::AudioBlock<const float> (negated));
+        if (silent && resting.holdsOnlySilence())
+        {
+            ++leftOut;
+            continue;
+        }
+        const auto a = resting.process (juce::dsp::AudioBlock<const float> (audio));
+        if (! silent)
+            EXPECT_FALSE (resting.holdsOnlySilence());
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, (int) i), e.getSample (c, (int) i)) << "block " << b << ", sample " << i;
+    }
+    EXPECT_GT (leftOut, 8);
 }

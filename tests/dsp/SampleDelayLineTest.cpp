@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dsp/SampleDelayLine.h"
 
 // The ring replaces the framework's interpolating line: it must give the same
@@ -199,4 +201,52 @@ TEST (SampleDelayLine, WithinItsReachALineGivesTheWholeLinesSamples)
     SampleDelayLine unprepared (maximum, reach);
     unprepared.setDelay (1000.0f);
     EXPECT_EQ (unprepared.getDelay(), 1000.0f) << "the reach needs the rate";
+}
+
+// A ring that holds only silence is advanced over a block of +0 instead of running it:
+// the same positions, and the same samples once sound comes again.
+TEST (SampleDelayLine, AdvancingOverSilenceIsWhatABlockOfSilenceDoes)
+{
+    for (const float delay : { 0.0f, 37.0f, 200.0f, 37.5f })
+    {
+        SCOPED_TRACE (delay);
+        const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+        SampleDelayLine run { maximumDelay }, advanced { maximumDelay };
+        run.prepare (spec);
+        advanced.prepare (spec);
+        run.setDelay (delay);
+        advanced.setDelay (delay);
+        juce::Random random (3);
+        int advances = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            const bool silent = (b >= 2 && b < 30) || b >= 34;
+            juce::AudioBuffer<float> a (2, 64), e (2, 64);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    a.setSample (c, i, silent ? 0.0f : random.nextFloat() - 0.5f);
+            e.makeCopyOf (a);
+            juce::dsp::AudioBlock<float> ran (e), kept (a);
+            run.process (juce::dsp::ProcessContextReplacing<float> (ran));
+            if (silent && advanced.holdsOnlySilence())
+            {
+                advanced.advanceSilence (2, 64);
+                ++advances;
+            }
+            else
+                advanced.process (juce::dsp::ProcessContextReplacing<float> (kept));
+            if (! silent)
+                EXPECT_FALSE (advanced.holdsOnlySilence());
+            for (int c = 0; c < 2; ++c)
+            {
+                EXPECT_EQ (std::memcmp (a.getReadPointer (c), e.getReadPointer (c), 64 * sizeof (float)), 0) << "block " << b;
+                EXPECT_EQ (advanced.writePosition (c), run.writePosition (c));
+            }
+        }
+        // A fractional delay interpolates sample by sample and is never taken as silent.
+        if (delay == 37.5f)
+            EXPECT_EQ (advances, 0);
+        else
+            EXPECT_GT (advances, 10);
+    }
 }
