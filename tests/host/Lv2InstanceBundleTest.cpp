@@ -14,7 +14,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/ProcessThreads.h"
 
 namespace
 {
@@ -196,4 +199,31 @@ TEST (Lv2InstanceBundle, ValuesABlockHadNoRoomForGoWithTheNextBlocks)
     told.insert (rest.begin(), rest.end());
     EXPECT_EQ ((int) told.size(), properties);
     EXPECT_TRUE (plugin.runBlock (fullCapacity).empty());
+}
+
+// A host loads an LV2 and leaves it: nothing of it wakes while nothing comes, and its threads
+// end with the last instance. The framework's message thread looked for messages every millisecond.
+TEST (Lv2InstanceBundle, NoThreadOfAnIdleInstanceKeepsWakingAndNoneOutlivesIt)
+{
+    // A sanitizer starts a helper thread with the first thread made; not ours to count.
+    std::thread ([] {}).join();
+    const auto before = threadsOfThisProcess();
+    juce::StringArray ours;
+    {
+        Lv2Instance plugin;
+        ASSERT_TRUE (plugin.isRunning());
+        plugin.runBlock (fullCapacity);
+        juce::Thread::sleep (300);
+        // The framework's timer thread serves the slow timers of every instance.
+        for (const auto& id : threadsStartedSince (before))
+            if (threadName (id) != "JUCE Timer")
+                ours.add (id);
+        ASSERT_FALSE (ours.isEmpty());
+
+        const auto wakeUpsBefore = wakeUpsOf (ours);
+        juce::Thread::sleep (1000);
+        EXPECT_LE (wakeUpsOf (ours) - wakeUpsBefore, 4 * ours.size()) << ours.joinIntoString (" ");
+    }
+    for (const auto& id : ours)
+        EXPECT_FALSE (threadsOfThisProcess().contains (id)) << threadName (id);
 }
