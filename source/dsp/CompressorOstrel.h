@@ -103,6 +103,10 @@ public:
     struct HoldCounters
     {
         double hold = 0.0, autoReleaseHold = 0.0;
+        HoldCounters operator- (const HoldCounters& earlier) const noexcept
+        {
+            return { hold - earlier.hold, autoReleaseHold - earlier.autoReleaseHold };
+        }
     };
     HoldCounters holdCounters() const noexcept { return { holdCounter, autoReleaseHoldCounter }; }
     // Whether counters at these values have passed their holds, so counting on changes nothing else.

@@ -72,6 +72,7 @@ public:
     struct HoldCounters
     {
         CompressorOstrel::HoldCounters gain, first;
+        HoldCounters operator- (const HoldCounters& earlier) const noexcept { return { gain - earlier.gain, first - earlier.first }; }
     };
     HoldCounters holdCounters() const noexcept { return { gainComputer.holdCounters(), preCompressor.holdCounters() }; }
     // Whether counters that moved from these values by `moved` change nothing else as they count on.

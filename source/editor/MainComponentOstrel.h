@@ -315,6 +315,7 @@ public:
         explicit TickParameters (juce::AudioProcessorValueTreeState& state);
 
         std::array<const juce::RangedAudioParameter*, kPresetTrackedParameterIds.size()> tracked {};
+        float trackedValue (size_t index) const { return tracked[index] != nullptr ? tracked[index]->getValue() : 0.0f; }
         // Balance, soft saturation, weight and width.
         std::array<const juce::RangedAudioParameter*, 4> sectionBypasses {};
         const juce::RangedAudioParameter* oversampling = nullptr;

@@ -64,8 +64,8 @@ void MainComponentOstrel::layoutPresetHeader (float s)
 juce::Array<float> MainComponentOstrel::currentTrackedPresetParameterValues() const
 {
     juce::Array<float> values;
-    for (const auto* parameter : tickParameters.tracked)
-        values.add (parameter != nullptr ? parameter->getValue() : 0.0f);
+    for (size_t i = 0; i < tickParameters.tracked.size(); ++i)
+        values.add (tickParameters.trackedValue (i));
     return values;
 }
 

@@ -79,8 +79,7 @@ void MainComponentOstrel::notePresetModification()
     bool changed = false;
     for (int i = 0; i < trackedParameterValues.size(); ++i)
     {
-        const auto* parameter = tickParameters.tracked[(size_t) i];
-        const float now = parameter != nullptr ? parameter->getValue() : 0.0f;
+        const float now = tickParameters.trackedValue ((size_t) i);
         changed = changed || std::abs (now - trackedParameterValues.getUnchecked (i)) > 1.0e-6f;
         trackedParameterValues.setUnchecked (i, now);
     }

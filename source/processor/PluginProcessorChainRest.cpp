@@ -83,11 +83,7 @@ void VorlaneAudioProcessor::processChainObservingRest (juce::AudioBuffer<float>&
 
     chainRest.after.clear();
     mainLimiter.addRestState (chainRest.after);
-    const auto countersAfter = mainLimiter.holdCounters();
-    const LimitingOstrel::HoldCounters moved {
-        { countersAfter.gain.hold - countersBefore.gain.hold, countersAfter.gain.autoReleaseHold - countersBefore.gain.autoReleaseHold },
-        { countersAfter.first.hold - countersBefore.first.hold, countersAfter.first.autoReleaseHold - countersBefore.first.autoReleaseHold }
-    };
+    const auto moved = mainLimiter.holdCounters() - countersBefore;
     const int n = buffer.getNumSamples();
     const float divisors[2] { gainReductionBuffer.getSample (0, 0), gainReductionBuffer.getSample (1, 0) };
     chainRest.resting = channelsArePositiveZero (buffer) && chainRest.before == chainRest.after && stagesRest()
