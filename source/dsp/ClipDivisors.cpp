@@ -119,6 +119,20 @@ __attribute__ ((target ("avx2"))) void addEngagedFirstStageAvx2 (const float* fi
     ClipDivisors::addEngagedFirstStageScalar (firstStage + i, readout + i, n - i);
 }
 
+__attribute__ ((target ("avx2"))) void multiplyByReciprocalsAvx2 (float* samples, const float* divisors, int n)
+{
+    const auto one = _mm256_set1_ps (1.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto d = _mm256_loadu_ps (divisors + i);
+        const auto usable = _mm256_cmp_ps (d, _mm256_set1_ps (1.0e-10f), _CMP_GT_OQ);
+        const auto factor = _mm256_blendv_ps (one, _mm256_div_ps (one, d), usable);
+        _mm256_storeu_ps (samples + i, _mm256_mul_ps (_mm256_loadu_ps (samples + i), factor));
+    }
+    ClipDivisors::multiplyByReciprocalsScalar (samples + i, divisors + i, n - i);
+}
+
 __attribute__ ((target ("avx2"))) void divideAvx2 (float* samples, const float* divisors, int n)
 {
     int i = 0;
@@ -198,6 +212,21 @@ void addEngagedFirstStage (const float* firstStage, float* readout, int n)
         return addEngagedFirstStageAvx2 (firstStage, readout, n);
 #endif
     addEngagedFirstStageScalar (firstStage, readout, n);
+}
+
+void multiplyByReciprocalsScalar (float* samples, const float* divisors, int n)
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = samples[i] * (divisors[i] > 1.0e-10f ? 1.0f / divisors[i] : 1.0f);
+}
+
+void multiplyByReciprocals (float* samples, const float* divisors, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return multiplyByReciprocalsAvx2 (samples, divisors, n);
+#endif
+    multiplyByReciprocalsScalar (samples, divisors, n);
 }
 
 void divide (float* samples, const float* divisors, int n)

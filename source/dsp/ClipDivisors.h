@@ -24,6 +24,10 @@ void finalDivisorsScalar (float* gain0, const float* clip0, float* gain1, const 
 void addEngagedFirstStage (const float* firstStage, float* readout, int n);
 void addEngagedFirstStageScalar (const float* firstStage, float* readout, int n);
 
+// samples[i] := samples[i] x (1 / divisors[i]), or x 1 where the divisor is not above 1e-10.
+void multiplyByReciprocals (float* samples, const float* divisors, int n);
+void multiplyByReciprocalsScalar (float* samples, const float* divisors, int n);
+
 // samples[i] := samples[i] / divisors[i].
 void divide (float* samples, const float* divisors, int n);
 } // namespace ClipDivisors

@@ -1151,9 +1151,7 @@ void CompressorOstrel::processVer2Piece (juce::dsp::AudioBlock<float>& block, in
     {
         auto* samples = block.getChannelPointer ((size_t) ch);
         lookAheadDelay.process (ch, samples, length);
-        const auto* d = copy.getChannelPointer ((size_t) ch);
-        for (int i = 0; i < length; ++i)
-            samples[i] = samples[i] * (d[i] > 1.0e-10f ? 1.0f / d[i] : 1.0f);
+        ClipDivisors::multiplyByReciprocals (samples, copy.getChannelPointer ((size_t) ch), length);
     }
 }
 

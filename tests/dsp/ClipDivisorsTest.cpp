@@ -100,3 +100,35 @@ TEST (ClipDivisors, EngagedFirstStageInTheReadoutMatchesTheSingleSamplePass)
     ClipDivisors::addEngagedFirstStageScalar (firstStage.data(), single.data(), 101);
     ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * 101), 0);
 }
+
+// Eight at once against one at a time, over every length to 19 (the vector loop and
+// its remainder) and a long run: tiny, zero, negative, denormal, infinite and NaN
+// divisors, and samples that are silent, denormal, infinite or NaN.
+TEST (ClipDivisors, ReciprocalsMatchTheSingleSamplePass)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const float divisorSpecials[] { 1.0e-10f, 1.1e-10f, 0.0f, -0.0f, -2.0f, 1.0e-40f, infinity, -infinity, nan, 1.0e30f, 1.0f };
+    const float sampleSpecials[] { 0.0f, -0.0f, 1.0e-40f, -1.0e-39f, infinity, -infinity, nan, 4.0f };
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> value (-4.0f, 4.0f);
+    std::uniform_int_distribution<int> pick (0, 3);
+    std::vector<float> samples (520), divisors (520);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        samples[i] = pick (random) == 0 ? sampleSpecials[i % std::size (sampleSpecials)] : value (random);
+        divisors[i] = pick (random) == 0 ? divisorSpecials[(i / 3) % std::size (divisorSpecials)] : std::abs (value (random)) + 0.5f;
+    }
+
+    std::vector<int> lengths { 517 };
+    for (int n = 0; n < 20; ++n)
+        lengths.push_back (n);
+    for (const int n : lengths)
+        for (const int offset : { 0, 3 })
+        {
+            std::vector<float> fast (samples.begin() + offset, samples.begin() + offset + n), single = fast;
+            ClipDivisors::multiplyByReciprocals (fast.data(), divisors.data() + offset, n);
+            ClipDivisors::multiplyByReciprocalsScalar (single.data(), divisors.data() + offset, n);
+            ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * (size_t) n), 0) << "n " << n << ", offset " << offset;
+        }
+}
