@@ -119,6 +119,30 @@ __attribute__ ((target ("avx2"))) void addEngagedFirstStageAvx2 (const float* fi
     ClipDivisors::addEngagedFirstStageScalar (firstStage + i, readout + i, n - i);
 }
 
+__attribute__ ((target ("avx2"))) void divideByLinkedAvx2 (float* x0, float* x1, const float* gain0, const float* gain1, int channels, float link,
+                                                          int n)
+{
+    const auto own = _mm256_set1_ps (1.0f - link);
+    const auto linkShare = _mm256_set1_ps (link);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto a = absOf (_mm256_loadu_ps (gain0 + i));
+        if (channels != 2)
+        {
+            _mm256_storeu_ps (x0 + i, _mm256_div_ps (_mm256_loadu_ps (x0 + i), finalDivisorOf (a)));
+            continue;
+        }
+        const auto b = absOf (_mm256_loadu_ps (gain1 + i));
+        // std::max (a, b): b where a < b, else a.
+        const auto louderShare = _mm256_mul_ps (linkShare, _mm256_blendv_ps (a, b, _mm256_cmp_ps (a, b, _CMP_LT_OQ)));
+        _mm256_storeu_ps (x0 + i, _mm256_div_ps (_mm256_loadu_ps (x0 + i), finalDivisorOf (_mm256_add_ps (_mm256_mul_ps (own, a), louderShare))));
+        _mm256_storeu_ps (x1 + i, _mm256_div_ps (_mm256_loadu_ps (x1 + i), finalDivisorOf (_mm256_add_ps (_mm256_mul_ps (own, b), louderShare))));
+    }
+    ClipDivisors::divideByLinkedScalar (x0 + i, x1 != nullptr ? x1 + i : nullptr, gain0 + i, gain1 != nullptr ? gain1 + i : nullptr, channels,
+                                        link, n - i);
+}
+
 __attribute__ ((target ("avx2"))) void multiplyByReciprocalsAvx2 (float* samples, const float* divisors, int n)
 {
     const auto one = _mm256_set1_ps (1.0f);
@@ -212,6 +236,32 @@ void addEngagedFirstStage (const float* firstStage, float* readout, int n)
         return addEngagedFirstStageAvx2 (firstStage, readout, n);
 #endif
     addEngagedFirstStageScalar (firstStage, readout, n);
+}
+
+void divideByLinkedScalar (float* x0, float* x1, const float* gain0, const float* gain1, int channels, float link, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = std::abs (gain0[i]);
+        if (channels != 2)
+        {
+            x0[i] = x0[i] / finalDivisorOf (a);
+            continue;
+        }
+        const auto b = std::abs (gain1[i]);
+        const auto louder = std::max (a, b);
+        x0[i] = x0[i] / finalDivisorOf ((1.0f - link) * a + link * louder);
+        x1[i] = x1[i] / finalDivisorOf ((1.0f - link) * b + link * louder);
+    }
+}
+
+void divideByLinked (float* x0, float* x1, const float* gain0, const float* gain1, int channels, float link, int n)
+{
+#if BRISOLT_CLIP_AVX2
+    if (BlockMath::usesVectorUnit())
+        return divideByLinkedAvx2 (x0, x1, gain0, gain1, channels, link, n);
+#endif
+    divideByLinkedScalar (x0, x1, gain0, gain1, channels, link, n);
 }
 
 void multiplyByReciprocalsScalar (float* samples, const float* divisors, int n)

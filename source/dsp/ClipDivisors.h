@@ -24,6 +24,12 @@ void finalDivisorsScalar (float* gain0, const float* clip0, float* gain1, const 
 void addEngagedFirstStage (const float* firstStage, float* readout, int n);
 void addEngagedFirstStageScalar (const float* firstStage, float* readout, int n);
 
+// The true-peak form's division: a := |gain0[i]|, b := |gain1[i]|; with two channels
+// x0[i] := x0[i] / max(1, (1 - link) x a + link x max(a, b)) and x1[i] likewise with b,
+// with one x0[i] := x0[i] / max(1, a); a divisor is 1 where it is not finite.
+void divideByLinked (float* x0, float* x1, const float* gain0, const float* gain1, int channels, float link, int n);
+void divideByLinkedScalar (float* x0, float* x1, const float* gain0, const float* gain1, int channels, float link, int n);
+
 // samples[i] := samples[i] x (1 / divisors[i]), or x 1 where the divisor is not above 1e-10.
 void multiplyByReciprocals (float* samples, const float* divisors, int n);
 void multiplyByReciprocalsScalar (float* samples, const float* divisors, int n);

@@ -419,33 +419,11 @@ void LimitingOstrel::processTruePeakPiece (juce::dsp::AudioBlock<float>& input)
     divideByLinkedDivisors (block, gains, channels);
 }
 
-// Raw pointers and no calls in the loop, so the compiler can take it eight samples at a time.
 void LimitingOstrel::divideByLinkedDivisors (juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>& gains, int channels) const
 {
-    const auto numSamples = block.getNumSamples();
-    auto divisorOf = [] (float linked) { return std::isfinite (linked) ? std::max (1.0f, linked) : 1.0f; };
-    if (channels != 2)
-    {
-        auto* x = block.getChannelPointer (0);
-        const auto* g = gains.getChannelPointer (0);
-        for (size_t i = 0; i < numSamples; ++i)
-            x[i] = x[i] / divisorOf (std::abs (g[i]));
-        return;
-    }
-    auto* x0 = block.getChannelPointer (0);
-    auto* x1 = block.getChannelPointer (1);
-    const auto* g0 = gains.getChannelPointer (0);
-    const auto* g1 = gains.getChannelPointer (1);
-    const auto own = 1.0f - stereoLink;
-    const auto link = stereoLink;
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const auto a = std::abs (g0[i]);
-        const auto b = std::abs (g1[i]);
-        const auto louder = std::max (a, b);
-        x0[i] = x0[i] / divisorOf (own * a + link * louder);
-        x1[i] = x1[i] / divisorOf (own * b + link * louder);
-    }
+    const auto stereo = channels == 2;
+    ClipDivisors::divideByLinked (block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr, gains.getChannelPointer (0),
+                                  stereo ? gains.getChannelPointer (1) : nullptr, stereo ? 2 : 1, stereoLink, (int) block.getNumSamples());
 }
 
 // Each host sample takes the largest divisor of the oversampled instants

@@ -132,3 +132,36 @@ TEST (ClipDivisors, ReciprocalsMatchTheSingleSamplePass)
             ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * (size_t) n), 0) << "n " << n << ", offset " << offset;
         }
 }
+
+// The true-peak form's division eight frames at once against one at a time, mono and
+// stereo, the link at its ends and between, every length to 19 and a long run, with
+// negative, zero, denormal, infinite and NaN gains and samples.
+TEST (ClipDivisors, LinkedDivisionMatchesTheSingleFramePass)
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const float specials[] { 0.0f, -0.0f, -3.0f, 1.0e-40f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 0.5f, 1.0f };
+    std::mt19937 random (13);
+    std::uniform_real_distribution<float> value (-4.0f, 4.0f);
+    std::uniform_int_distribution<int> pick (0, 3);
+    std::vector<float> samples[2], gains[2];
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < 261; ++i)
+        {
+            samples[ch].push_back (pick (random) == 0 ? specials[(i + (size_t) ch) % std::size (specials)] : value (random));
+            gains[ch].push_back (pick (random) == 0 ? specials[(i / 2 + (size_t) ch) % std::size (specials)] : value (random));
+        }
+
+    std::vector<int> lengths { 261 };
+    for (int n = 0; n < 20; ++n)
+        lengths.push_back (n);
+    for (const int channels : { 1, 2 })
+        for (const float link : { 0.0f, 0.37f, 1.0f })
+            for (const int n : lengths)
+            {
+                auto fast0 = samples[0], fast1 = samples[1], single0 = samples[0], single1 = samples[1];
+                ClipDivisors::divideByLinked (fast0.data(), fast1.data(), gains[0].data(), gains[1].data(), channels, link, n);
+                ClipDivisors::divideByLinkedScalar (single0.data(), single1.data(), gains[0].data(), gains[1].data(), channels, link, n);
+                ASSERT_EQ (std::memcmp (fast0.data(), single0.data(), sizeof (float) * fast0.size()), 0) << channels << " " << link << " " << n;
+                ASSERT_EQ (std::memcmp (fast1.data(), single1.data(), sizeof (float) * fast1.size()), 0) << channels << " " << link << " " << n;
+            }
+}
