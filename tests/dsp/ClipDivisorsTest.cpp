@@ -8,6 +8,25 @@
 
 #include "dsp/ClipDivisors.h"
 
+namespace
+{
+// n values: about a quarter of them taken in turn (each `every` places) from specials, the rest ordinary ones.
+template <typename Ordinary>
+std::vector<float> withSpecials (std::mt19937& random, size_t n, const std::vector<float>& specials, size_t every, Ordinary ordinary)
+{
+    std::uniform_int_distribution<int> pick (0, 3);
+    std::vector<float> values;
+    for (size_t i = 0; i < n; ++i)
+        values.push_back (pick (random) == 0 ? specials[(i / every) % specials.size()] : ordinary());
+    return values;
+}
+// Bit for bit, NaNs and signed zeros included.
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0);
+}
+} // namespace
+
 // Eight at once gives the one-at-a-time divisors and overshoots bit for bit,
 // over ordinary samples and the guarded cases: zero, infinite and NaN divisors,
 // samples near zero, beyond full scale and not finite.
@@ -108,17 +127,12 @@ TEST (ClipDivisors, ReciprocalsMatchTheSingleSamplePass)
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const float divisorSpecials[] { 1.0e-10f, 1.1e-10f, 0.0f, -0.0f, -2.0f, 1.0e-40f, infinity, -infinity, nan, 1.0e30f, 1.0f };
-    const float sampleSpecials[] { 0.0f, -0.0f, 1.0e-40f, -1.0e-39f, infinity, -infinity, nan, 4.0f };
+    const std::vector<float> divisorSpecials { 1.0e-10f, 1.1e-10f, 0.0f, -0.0f, -2.0f, 1.0e-40f, infinity, -infinity, nan, 1.0e30f, 1.0f };
+    const std::vector<float> sampleSpecials { 0.0f, -0.0f, 1.0e-40f, -1.0e-39f, infinity, -infinity, nan, 4.0f };
     std::mt19937 random (11);
     std::uniform_real_distribution<float> value (-4.0f, 4.0f);
-    std::uniform_int_distribution<int> pick (0, 3);
-    std::vector<float> samples (520), divisors (520);
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        samples[i] = pick (random) == 0 ? sampleSpecials[i % std::size (sampleSpecials)] : value (random);
-        divisors[i] = pick (random) == 0 ? divisorSpecials[(i / 3) % std::size (divisorSpecials)] : std::abs (value (random)) + 0.5f;
-    }
+    const auto samples = withSpecials (random, 520, sampleSpecials, 1, [&] { return value (random); });
+    const auto divisors = withSpecials (random, 520, divisorSpecials, 3, [&] { return std::abs (value (random)) + 0.5f; });
 
     std::vector<int> lengths { 517 };
     for (int n = 0; n < 20; ++n)
@@ -129,7 +143,7 @@ TEST (ClipDivisors, ReciprocalsMatchTheSingleSamplePass)
             std::vector<float> fast (samples.begin() + offset, samples.begin() + offset + n), single = fast;
             ClipDivisors::multiplyByReciprocals (fast.data(), divisors.data() + offset, n);
             ClipDivisors::multiplyByReciprocalsScalar (single.data(), divisors.data() + offset, n);
-            ASSERT_EQ (std::memcmp (fast.data(), single.data(), sizeof (float) * (size_t) n), 0) << "n " << n << ", offset " << offset;
+            ASSERT_TRUE (sameBits (fast, single)) << "n " << n << ", offset " << offset;
         }
 }
 
@@ -139,17 +153,12 @@ TEST (ClipDivisors, ReciprocalsMatchTheSingleSamplePass)
 TEST (ClipDivisors, LinkedDivisionMatchesTheSingleFramePass)
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
-    const float specials[] { 0.0f, -0.0f, -3.0f, 1.0e-40f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 0.5f, 1.0f };
+    const std::vector<float> specials { 0.0f, -0.0f, -3.0f, 1.0e-40f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 0.5f, 1.0f };
     std::mt19937 random (13);
     std::uniform_real_distribution<float> value (-4.0f, 4.0f);
-    std::uniform_int_distribution<int> pick (0, 3);
-    std::vector<float> samples[2], gains[2];
-    for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < 261; ++i)
-        {
-            samples[ch].push_back (pick (random) == 0 ? specials[(i + (size_t) ch) % std::size (specials)] : value (random));
-            gains[ch].push_back (pick (random) == 0 ? specials[(i / 2 + (size_t) ch) % std::size (specials)] : value (random));
-        }
+    const auto ordinary = [&] { return value (random); };
+    const std::vector<float> samples[] { withSpecials (random, 261, specials, 1, ordinary), withSpecials (random, 261, specials, 1, ordinary) };
+    const std::vector<float> gains[] { withSpecials (random, 261, specials, 2, ordinary), withSpecials (random, 261, specials, 2, ordinary) };
 
     std::vector<int> lengths { 261 };
     for (int n = 0; n < 20; ++n)
@@ -161,7 +170,7 @@ TEST (ClipDivisors, LinkedDivisionMatchesTheSingleFramePass)
                 auto fast0 = samples[0], fast1 = samples[1], single0 = samples[0], single1 = samples[1];
                 ClipDivisors::divideByLinked (fast0.data(), fast1.data(), gains[0].data(), gains[1].data(), channels, link, n);
                 ClipDivisors::divideByLinkedScalar (single0.data(), single1.data(), gains[0].data(), gains[1].data(), channels, link, n);
-                ASSERT_EQ (std::memcmp (fast0.data(), single0.data(), sizeof (float) * fast0.size()), 0) << channels << " " << link << " " << n;
-                ASSERT_EQ (std::memcmp (fast1.data(), single1.data(), sizeof (float) * fast1.size()), 0) << channels << " " << link << " " << n;
+                ASSERT_TRUE (sameBits (fast0, single0)) << channels << " " << link << " " << n;
+                ASSERT_TRUE (sameBits (fast1, single1)) << channels << " " << link << " " << n;
             }
 }
