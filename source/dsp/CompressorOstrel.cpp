@@ -622,6 +622,23 @@ namespace
     return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (_mm_set1_pd (1.0), steps)), _mm_mul_pd (envelope, steps));
 }
 
+// a where the mask is set, else b.
+[[gnu::always_inline]] inline __m128d selectPair (__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
+}
+
+// stepPair with each lane's steps in vectors: both steps are taken and the comparison
+// picks one, so each lane's value is still the one step's operations.
+[[gnu::always_inline]] inline __m128d stepPairBy (__m128d target, __m128d envelope, int& released, __m128d attacks, __m128d releases)
+{
+    const auto releasing = _mm_cmple_pd (target, envelope);
+    released |= _mm_movemask_pd (releasing);
+    const auto one = _mm_set1_pd (1.0);
+    const auto step = [&] (__m128d s) { return _mm_add_pd (_mm_mul_pd (target, _mm_sub_pd (one, s)), _mm_mul_pd (envelope, s)); };
+    return selectPair (releasing, step (releases), step (attacks));
+}
+
 // With every target +0 and both envelopes at or above +0, every step is a release
 // and its first product, 0 x (1 - release), is +0, which adds nothing: each step is
 // the envelope times the release alone.
@@ -658,6 +675,9 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
     if constexpr (! adaptive)
         if (isSteadyPair (count, hold, coefficients))
             return followSteadyPair (count, hold, coefficients);
+
+    if constexpr (! adaptive && hold && over)
+        return followHeldOvershootPair<depthAtOne> (count, coefficients);
 
     fillPendingQuietLanes();
     const auto c = coefficients;
@@ -698,6 +718,59 @@ void CompressorOstrel::followPlainEnvelopePair (int count, const Coefficients& c
     _mm_storeu_pd (dbEnvelope.data(), e);
     _mm_storeu_pd (linearEnvelope.data(), l);
     endPlainFollow (releasedDb, releasedLinear, attack, release, counter);
+}
+
+// updateTiming's steps for both channels of a frame at once: channel 0 counts the frame
+// and an overshoot in a channel starts the count again; an overshoot takes the overshoot
+// attack and release; with depthAtOne a channel not held (neither it nor channel 0 before
+// it) takes the plain release.
+template <bool depthAtOne>
+void CompressorOstrel::followHeldOvershootPair (int count, const Coefficients& coefficients)
+{
+    fillPendingQuietLanes();
+    const auto c = coefficients;
+    const auto lanes = followerLanes();
+    constexpr int stride = pieceLength;
+    const auto zero = _mm_setzero_pd();
+    const auto one = _mm_set1_pd (1.0);
+    const auto plainAttacks = _mm_set1_pd (c.attack);
+    const auto plainReleases = _mm_set1_pd (c.release);
+    const auto overAttacks = _mm_set1_pd (c.overAttack);
+    const auto overReleases = _mm_set1_pd (c.overRelease);
+    const auto linearReleases = _mm_set1_pd (c.altRelease);
+    const auto holdSamples = _mm_set1_pd (c.holdSamples);
+
+    auto e = _mm_loadu_pd (dbEnvelope.data());
+    auto l = _mm_loadu_pd (linearEnvelope.data());
+    auto counter = _mm_set_sd (holdCounter);
+    auto attacks = _mm_set1_pd (attackCoeff);
+    auto releases = _mm_set1_pd (releaseCoeff);
+    int releasedDb = 0, releasedLinear = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto overshoots = _mm_cmpgt_pd (loadPair (lanes.over, i, stride), zero);
+        const auto afterFirst = _mm_andnot_pd (overshoots, _mm_add_sd (counter, one));
+        counter = _mm_andnot_pd (_mm_unpackhi_pd (overshoots, overshoots), afterFirst);
+        attacks = selectPair (overshoots, overAttacks, plainAttacks);
+        releases = selectPair (overshoots, overReleases, plainReleases);
+        if constexpr (depthAtOne)
+        {
+            const auto holding = _mm_cmplt_pd (_mm_unpacklo_pd (afterFirst, counter), holdSamples);
+            releases = selectPair (_mm_or_pd (holding, _mm_unpacklo_pd (zero, holding)), releases, plainReleases);
+        }
+
+        e = stepPairBy (loadPair (lanes.limited, i, stride), e, releasedDb, attacks, releases);
+        storePair (lanes.envelope, i, stride, e);
+        l = stepPairBy (loadPair (lanes.gain, i, stride), _mm_max_pd (l, zero), releasedLinear, attacks, linearReleases);
+        storePair (lanes.linear, i, stride, l);
+    }
+
+    _mm_storeu_pd (dbEnvelope.data(), e);
+    _mm_storeu_pd (linearEnvelope.data(), l);
+    // The timing as the last channel's step left it.
+    endPlainFollow (releasedDb, releasedLinear, _mm_cvtsd_f64 (_mm_unpackhi_pd (attacks, attacks)),
+                    _mm_cvtsd_f64 (_mm_unpackhi_pd (releases, releases)), _mm_cvtsd_f64 (counter));
 }
 
 template <bool adaptive, bool hold, bool over>

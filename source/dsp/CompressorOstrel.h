@@ -164,6 +164,11 @@ private:
     // coefficient is the plain release throughout.
     template <bool adaptive, bool hold, bool over, bool depthAtOne>
     void followPlainEnvelopePair (int count, const Coefficients& c);
+    // followPlainEnvelopePair's steps with the hold and the overshoot timing, without the
+    // adaptive attack: the timing and each step's choice taken by masks, not branches, as
+    // levels crossing the threshold from one sample to the next make branches miss.
+    template <bool depthAtOne>
+    void followHeldOvershootPair (int count, const Coefficients& c);
     // The depth release's two channels: in vector lanes where it keeps the plain release.
     template <bool adaptive, bool hold, bool over>
     void followDepthPair (int count, const Coefficients& c);

@@ -578,7 +578,8 @@ class CompressorEnvelopeOptions : public ::testing::TestWithParam<EnvelopeOption
 
 // One and two channels take their own envelope loops; more take the general
 // one. A third channel copying the second changes none of the shared timing,
-// so the first two must come out of it bit for bit as without it.
+// so the first two must come out of it bit for bit as without it, and the hold's
+// counter the same.
 TEST_P (CompressorEnvelopeOptions, OneAndTwoChannelsMatchTheGeneralLoop)
 {
     constexpr int length = 6000;
@@ -606,6 +607,8 @@ TEST_P (CompressorEnvelopeOptions, OneAndTwoChannelsMatchTheGeneralLoop)
                 ASSERT_TRUE (sameDivisor (ownDivisors.getSample (ch, i), generalDivisors.getSample (ch, i)))
                     << channels << " channels, channel " << ch << " sample " << i << ": " << ownDivisors.getSample (ch, i) << " vs "
                     << generalDivisors.getSample (ch, i);
+        // The counter is state an owner skipping silence compares, even where no divisor shows it.
+        ASSERT_EQ (own.holdCounters().hold, general.holdCounters().hold) << channels << " channels";
     }
 }
 
@@ -618,6 +621,12 @@ INSTANTIATE_TEST_SUITE_P (Options, CompressorEnvelopeOptions, ::testing::Values 
     EnvelopeOptionCase { "hold instant", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdInstantAttack = true; c.holdTime = 0.001f; } },
     EnvelopeOptionCase { "over timing", [] (CompressorOstrel& c) { c.overTiming = true; } },
     EnvelopeOptionCase { "depth", [] (CompressorOstrel& c) { c.depthRelease = true; c.depthReleaseScale = 0.4f; } },
+    EnvelopeOptionCase { "hold over", [] (CompressorOstrel& c) { c.holdEnabled = true; c.holdTime = 0.002f; c.overTiming = true; } },
+    EnvelopeOptionCase { "hold instant over", [] (CompressorOstrel& c)
+                         { c.holdEnabled = true; c.holdInstantAttack = true; c.holdTime = 0.001f; c.overTiming = true; c.overReleaseMs = 30.0f; } },
+    // A scale this small keeps the depth release at the plain release throughout.
+    EnvelopeOptionCase { "plain depth hold over", [] (CompressorOstrel& c)
+                         { c.depthRelease = true; c.depthReleaseScale = 0.001f; c.holdEnabled = true; c.holdTime = 0.002f; c.overTiming = true; } },
     EnvelopeOptionCase { "depth hold over", [] (CompressorOstrel& c)
                          { c.depthRelease = true; c.depthReleaseScale = 0.25f; c.holdEnabled = true; c.holdTime = 0.002f; c.overTiming = true; } },
     EnvelopeOptionCase { "depth curve cap", [] (CompressorOstrel& c)
