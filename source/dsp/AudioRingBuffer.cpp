@@ -10,30 +10,58 @@ void AudioRingBuffer::setSize (int numChannels, int capacity)
 
     // The FIFO keeps one slot free to tell full from empty.
     storage.setSize (numChannels, capacity + 1, false, false, true);
+    storage.clear();
+    silentRun = storage.getNumSamples();
+    written = read = 0;
+    soundEnd = 0;
     fifo.setTotalSize (capacity + 1);
     fifo.reset();
 
     resizing.store (false);
 }
 
-bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block, Fill* fillAfterPush)
+template <typename WriteRegions>
+bool AudioRingBuffer::write (int numFrames, Fill* fillAfterPush, bool silence, WriteRegions&& writeRegions)
 {
     pushing.store (true);
-    const int numFrames = (int) block.getNumSamples();
     const bool stable = ! resizing.load();
     const bool fits = stable && fifo.getFreeSpace() >= numFrames;
     if (fits)
     {
         int start1, size1, start2, size2;
         fifo.prepareToWrite (numFrames, start1, size1, start2, size2);
-        writeRegion (block, 0, start1, size1);
-        writeRegion (block, size1, start2, size2);
-        fifo.finishedWrite (size1 + size2);
+        writeRegions (start1, size1, start2, size2);
+        const int frames = size1 + size2;
+        silentRun = silence ? std::min (storage.getNumSamples(), silentRun + frames) : 0;
+        written += frames;
+        // Before the frames become ready, so a reader never takes sound for silence.
+        if (! silence)
+            soundEnd.store (written);
+        fifo.finishedWrite (frames);
     }
     if (fillAfterPush != nullptr)
         *fillAfterPush = stable ? Fill { fifo.getNumReady(), getCapacity() } : Fill {};
     pushing.store (false);
     return fits;
+}
+
+bool AudioRingBuffer::push (const juce::dsp::AudioBlock<const float>& block, Fill* fillAfterPush)
+{
+    return write ((int) block.getNumSamples(), fillAfterPush, false, [this, &block] (int start1, int size1, int start2, int size2) {
+        writeRegion (block, 0, start1, size1);
+        writeRegion (block, size1, start2, size2);
+    });
+}
+
+bool AudioRingBuffer::pushSilence (int numFrames, Fill* fillAfterPush)
+{
+    return write (numFrames, fillAfterPush, true, [this] (int start1, int size1, int start2, int size2) {
+        // A storage that took only +0 for its whole length holds nothing else.
+        if (silentRun >= storage.getNumSamples())
+            return;
+        clearRegion (start1, size1);
+        clearRegion (start2, size2);
+    });
 }
 
 void AudioRingBuffer::pop (juce::AudioBuffer<float>& destination)
@@ -46,6 +74,21 @@ void AudioRingBuffer::pop (juce::AudioBuffer<float>& destination)
     readRegion (destination, 0, start1, size1);
     readRegion (destination, size1, start2, size2);
     fifo.finishedRead (size1 + size2);
+    read += size1 + size2;
+}
+
+bool AudioRingBuffer::nextAreSilence (int numFrames) const noexcept
+{
+    return fifo.getNumReady() >= numFrames && read >= soundEnd.load();
+}
+
+void AudioRingBuffer::skip (int numFrames)
+{
+    jassert (fifo.getNumReady() >= numFrames);
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (numFrames, start1, size1, start2, size2);
+    fifo.finishedRead (size1 + size2);
+    read += size1 + size2;
 }
 
 void AudioRingBuffer::writeRegion (const juce::dsp::AudioBlock<const float>& block, int blockOffset, int ringStart, int numFrames)
@@ -60,6 +103,12 @@ void AudioRingBuffer::writeRegion (const juce::dsp::AudioBlock<const float>& blo
         else
             juce::FloatVectorOperations::clear (target, numFrames);
     }
+}
+
+void AudioRingBuffer::clearRegion (int ringStart, int numFrames)
+{
+    for (int channel = 0; channel < storage.getNumChannels() && numFrames > 0; ++channel)
+        juce::FloatVectorOperations::clear (storage.getWritePointer (channel, ringStart), numFrames);
 }
 
 void AudioRingBuffer::readRegion (juce::AudioBuffer<float>& destination, int destinationOffset, int ringStart, int numFrames) const

@@ -80,19 +80,21 @@ float BlockPeak::largestMagnitude (const float* values, int numValues) noexcept
     return largestMagnitudeScalar (values, numValues, 0.0f);
 }
 
-bool BlockPeak::allPositiveZero (const float* values, int numValues) noexcept
+bool BlockPeak::allHold (const float* values, int numValues, float value) noexcept
 {
-    // A running OR of the bits, sixteen lanes at a time, which stops at the first
-    // group holding anything else: sound leaves at once.
-    constexpr int group = 16;
-    const auto bitsOf = [values] (int from, int to)
+    // A running OR of the bits that differ, sixty-four values at a time, which stops at
+    // the first group holding anything else: sound leaves at once.
+    constexpr int group = 64;
+    std::uint32_t expected;
+    std::memcpy (&expected, &value, sizeof expected);
+    const auto bitsOf = [values, expected] (int from, int to)
     {
         std::uint32_t bits = 0;
         for (int i = from; i < to; ++i)
         {
-            std::uint32_t value;
-            std::memcpy (&value, values + i, sizeof value);
-            bits |= value;
+            std::uint32_t current;
+            std::memcpy (&current, values + i, sizeof current);
+            bits |= current ^ expected;
         }
         return bits;
     };

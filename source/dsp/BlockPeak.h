@@ -13,5 +13,8 @@ struct BlockPeak
     static float largestMagnitude (const float* values, int numValues) noexcept;
 
     // Whether every value is +0 bit for bit: a -0 or a NaN is not.
-    static bool allPositiveZero (const float* values, int numValues) noexcept;
+    static bool allPositiveZero (const float* values, int numValues) noexcept { return allHold (values, numValues, 0.0f); }
+
+    // Whether every value has the bits of value.
+    static bool allHold (const float* values, int numValues, float value) noexcept;
 };

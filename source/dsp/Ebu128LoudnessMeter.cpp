@@ -1,5 +1,6 @@
 #include "Ebu128LoudnessMeter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -96,19 +97,33 @@ void Ebu128LoudnessMeter::processBlock (const juce::AudioBuffer<float>& buffer)
     workBuffer.makeCopyOf (buffer, true);
 
     applyKWeightingAndSquare();
+    advanceBins (workBuffer.getNumSamples(), true);
+}
 
-    const int length = workBuffer.getNumSamples();
+bool Ebu128LoudnessMeter::restsOnSilence() const noexcept
+{
+    return std::all_of (kWeighting.begin(), kWeighting.end(), [] (const KWeightingPair& pair) { return pair.isClear(); });
+}
+
+void Ebu128LoudnessMeter::processSilence (int numSamples)
+{
+    jassert (restsOnSilence());
+    advanceBins (numSamples, false);
+}
+
+void Ebu128LoudnessMeter::advanceBins (int length, bool addSquares)
+{
     int position = 0;
     while (position < length)
     {
         const int rest = length - position;
         if (samplesInCurrentBin + rest < samplesPerBin)
         {
-            addToCurrentBin (position, rest);
+            addToCurrentBin (position, rest, addSquares);
             return;
         }
         const int toFill = samplesPerBin - samplesInCurrentBin;
-        addToCurrentBin (position, toFill);
+        addToCurrentBin (position, toFill, addSquares);
         position += toFill;
         completeBin();
     }
@@ -125,9 +140,10 @@ void Ebu128LoudnessMeter::applyKWeightingAndSquare()
     }
 }
 
-void Ebu128LoudnessMeter::addToCurrentBin (int startSample, int numSamples)
+void Ebu128LoudnessMeter::addToCurrentBin (int startSample, int numSamples, bool addSquares)
 {
-    const int channels = std::min (workBuffer.getNumChannels(), (int) binSums.size());
+    // A bin is a sum of squares from +0: adding +0 leaves it as it is.
+    const int channels = addSquares ? std::min (workBuffer.getNumChannels(), (int) binSums.size()) : 0;
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto* squares = workBuffer.getReadPointer (channel, startSample);

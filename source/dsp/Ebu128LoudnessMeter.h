@@ -20,6 +20,10 @@ public:
     void prepareToPlay (double sampleRate, int numberOfInputChannels, int estimatedSamplesPerBlock, int expectedRequestRate);
     void reset();
     void processBlock (const juce::AudioBuffer<float>& buffer);
+    // Whether a block of +0 would leave the filters as they are: their states are +0.
+    bool restsOnSilence() const noexcept;
+    // What processBlock does with numSamples of +0 in every channel, when it rests on silence.
+    void processSilence (int numSamples);
 
     float getShortTermLoudness() const noexcept { return shortTermLoudness; }
     float getIntegratedLoudness() const noexcept { return integratedLoudness; }
@@ -28,7 +32,9 @@ public:
 
 private:
     void applyKWeightingAndSquare();
-    void addToCurrentBin (int startSample, int numSamples);
+    // Fills bins from the squares in the work buffer, or from +0 squares, which add nothing.
+    void advanceBins (int numSamples, bool addSquares);
+    void addToCurrentBin (int startSample, int numSamples, bool addSquares);
     void completeBin();
     void evaluateGatingBlock();
     void updateIntegratedLoudness();

@@ -18,6 +18,9 @@ public:
 
     static constexpr double squareFloor = 1e-8;
 
+    // Whether every state is +0 bit for bit.
+    bool isClear() const noexcept;
+
 private:
     using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
 
@@ -25,9 +28,6 @@ private:
     {
         Pair pre1 {}, pre2 {}, rlb1 {}, rlb2 {};
     };
-
-    // Whether every state is +0 bit for bit.
-    bool isClear() const noexcept;
 
     State state;
 };

@@ -80,28 +80,39 @@ void LoudnessMeter::prepare (double newSampleRate, int newNumChannels, int newBl
     resetRequested = true;
 }
 
-void LoudnessMeter::copyToBuffer (const juce::dsp::AudioBlock<const float>& block)
-{
-    AudioRingBuffer::Fill fill;
-    ring.push (block, &fill);
-    if (audioNeedsMeasuring (block, fill))
-    {
-        audioWaiting = true;
-        // A semaphore post: no lock, no wait.
-        if (sleeping.load() && takeSleeper())
-            wakeUp.signal();
-    }
-}
-
-bool LoudnessMeter::audioNeedsMeasuring (const juce::dsp::AudioBlock<const float>& block,
-                                         AudioRingBuffer::Fill fill) const noexcept
+template <typename Quiet>
+bool LoudnessMeter::audioNeedsMeasuring (AudioRingBuffer::Fill fill, Quiet&& blockIsQuiet) const noexcept
 {
     if (fill.ready < chunkFrames.load())
         return false;
     if (fill.ready > fill.capacity / 2)
         return true;
-    return ! isQuiet (block) || shortTermLoudness.load() != noValue
+    return ! blockIsQuiet() || shortTermLoudness.load() != noValue
         || (resetRequested.load() && integratedLoudness.load() != noValue);
+}
+
+void LoudnessMeter::copyToBuffer (const juce::dsp::AudioBlock<const float>& block)
+{
+    AudioRingBuffer::Fill fill;
+    ring.push (block, &fill);
+    if (audioNeedsMeasuring (fill, [&block] { return isQuiet (block); }))
+        wakeForAudio();
+}
+
+void LoudnessMeter::copySilence (int numSamples)
+{
+    AudioRingBuffer::Fill fill;
+    ring.pushSilence (numSamples, &fill);
+    if (audioNeedsMeasuring (fill, [] { return true; }))
+        wakeForAudio();
+}
+
+void LoudnessMeter::wakeForAudio() noexcept
+{
+    audioWaiting = true;
+    // A semaphore post: no lock, no wait.
+    if (sleeping.load() && takeSleeper())
+        wakeUp.signal();
 }
 
 bool LoudnessMeter::takeSleeper() noexcept
@@ -159,10 +170,19 @@ bool LoudnessMeter::measureReadyAudio()
         // Every ready chunk, so the thread keeps up with any rate and block size.
         while (ring.getNumReady() >= chunk)
         {
-            ring.pop (readBuffer);
-            replaceNaNsByZero (readBuffer);
-            lively = ! isQuiet (readBuffer) || lively;
-            meter.processBlock (readBuffer);
+            // A chunk of +0 into clear filters, which is quiet, only moves the bins on.
+            if (ring.nextAreSilence (chunk) && meter.restsOnSilence())
+            {
+                ring.skip (chunk);
+                meter.processSilence (chunk);
+            }
+            else
+            {
+                ring.pop (readBuffer);
+                replaceNaNsByZero (readBuffer);
+                lively = ! isQuiet (readBuffer) || lively;
+                meter.processBlock (readBuffer);
+            }
             lively = publish (meter.getShortTermLoudness(), meter.getIntegratedLoudness()) || lively;
         }
     }

@@ -35,6 +35,8 @@ public:
     // Audio thread only: never waits. A block that does not fit into the ring
     // is dropped whole.
     void copyToBuffer (const juce::dsp::AudioBlock<const float>& block);
+    // Audio thread only: the same for a block of numSamples of +0 in every channel.
+    void copySilence (int numSamples);
 
     std::atomic<float> shortTermLoudness { -300.0f };
     std::atomic<float> integratedLoudness { -300.0f };
@@ -54,7 +56,9 @@ private:
     // True when the pass measured audio that was not quiet or changed a published value.
     bool measureReadyAudio();
     bool publish (float shortTerm, float integrated);
-    bool audioNeedsMeasuring (const juce::dsp::AudioBlock<const float>& block, AudioRingBuffer::Fill fill) const noexcept;
+    template <typename Quiet>
+    bool audioNeedsMeasuring (AudioRingBuffer::Fill fill, Quiet&& blockIsQuiet) const noexcept;
+    void wakeForAudio() noexcept;
     void sleepUntilAudioArrives();
     bool takeSleeper() noexcept;
 

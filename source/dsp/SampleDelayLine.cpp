@@ -2,9 +2,18 @@
 
 #include "dsp/BlockPeak.h"
 
+#include <cstring>
+
 namespace
 {
 int ringSizeFor (int longestDelay) { return (int) juce::nextPowerOfTwo (std::max (4, longestDelay + 1)); }
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
 } // namespace
 
 SampleDelayLine::SampleDelayLine (int maximumDelayInSamples)
@@ -40,7 +49,8 @@ void SampleDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
     ringIsClear = true;
     writePositions.assign (channels, 0);
     readPositions.assign (channels, 0);
-    zeroRuns.assign (channels, size);
+    heldRuns.assign (channels, size);
+    heldBits.assign (channels, 0);
 }
 
 void SampleDelayLine::reset()
@@ -50,7 +60,8 @@ void SampleDelayLine::reset()
     ringIsClear = true;
     std::fill (writePositions.begin(), writePositions.end(), 0);
     std::fill (readPositions.begin(), readPositions.end(), 0);
-    std::fill (zeroRuns.begin(), zeroRuns.end(), size);
+    std::fill (heldRuns.begin(), heldRuns.end(), size);
+    std::fill (heldBits.begin(), heldBits.end(), 0);
 }
 
 void SampleDelayLine::setDelay (float newDelayInSamples)
@@ -88,17 +99,22 @@ void SampleDelayLine::process (int channel, float* samples, int numSamples)
 
 void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
 {
+    if (numSamples <= 0)
+        return;
     auto& position = writePositions[(size_t) channel];
-    auto& zeroRun = zeroRuns[(size_t) channel];
-    const bool silent = BlockPeak::allPositiveZero (samples, numSamples);
-    if (silent && zeroRun >= size)
+    auto& heldRun = heldRuns[(size_t) channel];
+    auto& held = heldBits[(size_t) channel];
+    const auto first = bitsOf (samples[0]);
+    const bool uniform = BlockPeak::allHold (samples, numSamples, samples[0]);
+    if (uniform && first == held && heldRun >= size)
     {
-        // +0 into a ring of +0: every sample read is +0, which the block holds already.
+        // One value into a ring holding only it: every sample read is that value, which the block holds already.
         position = (position + numSamples) & mask;
         readPositions[(size_t) channel] = position;
         return;
     }
-    zeroRun = silent ? std::min (size, zeroRun + numSamples) : 0;
+    heldRun = uniform ? std::min (size, (first == held ? heldRun : 0) + numSamples) : 0;
+    held = first;
     auto* line = ring.get() + (size_t) channel * (size_t) size;
     ringIsClear = false;
     // Copies n samples between the run of the ring from start (wrapping) and the block.
@@ -125,12 +141,17 @@ void SampleDelayLine::copyThrough (int channel, float* samples, int numSamples)
 
 bool SampleDelayLine::holdsOnlySilence() const
 {
-    if (delayFrac != 0.0f)
-        return false;
-    for (size_t c = 0; c < zeroRuns.size(); ++c)
-        if (zeroRuns[c] < size || writePositions[c] != readPositions[c])
+    for (size_t c = 0; c < heldRuns.size(); ++c)
+        if (! holdsOnly ((int) c, 0.0f))
             return false;
     return true;
+}
+
+bool SampleDelayLine::holdsOnly (int channel, float value) const
+{
+    const auto c = (size_t) channel;
+    return delayFrac == 0.0f && c < heldRuns.size() && heldRuns[c] >= size && heldBits[c] == bitsOf (value)
+        && writePositions[c] == readPositions[c];
 }
 
 void SampleDelayLine::advanceSilence (int channels, int numSamples)

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
         auto& position = writePositions[(size_t) channel];
         ring[(size_t) channel * (size_t) size + (size_t) position] = sample;
         ringIsClear = false;
-        zeroRuns[(size_t) channel] = 0;
+        heldRuns[(size_t) channel] = 0;
         position = (position + 1) & mask;
     }
 
@@ -59,8 +60,10 @@ public:
     // Whether every channel's ring holds only +0 and a block would take the whole-sample
     // copies: a block of +0 then passes unchanged, and only the positions move.
     bool holdsOnlySilence() const;
-    // What process does to such a ring with a block of n +0 samples in its first channels,
-    // without touching the block.
+    // The same for one channel and any value, bit for bit: a block of that value passes unchanged.
+    bool holdsOnly (int channel, float value) const;
+    // What process does to such a ring with a block of n samples of the value it holds in its
+    // first channels, without touching the block.
     void advanceSilence (int channels, int numSamples);
     int writePosition (int channel) const { return writePositions[(size_t) channel]; }
 
@@ -79,7 +82,8 @@ private:
     size_t ringLength = 0;
     bool ringIsClear = true;
     std::vector<int> writePositions, readPositions;
-    // Per channel, how many +0 were written last in a row, up to the ring's size:
-    // at the size the ring holds nothing else.
-    std::vector<int> zeroRuns;
+    // Per channel, how many samples of one value (its bits) were written last in a row, up to
+    // the ring's size: at the size the ring holds nothing else.
+    std::vector<int> heldRuns;
+    std::vector<std::uint32_t> heldBits;
 };

@@ -157,6 +157,8 @@ public:
     std::atomic<uint8_t> abCurrentSlot { 1 };
     std::array<ABSnapshot, 2> abSnapshots;
     HalfBandUpsampler truePeakOversampler;
+    // Its histories held only +0 at the last block, which it was then not run for.
+    bool truePeakHistorySilent = false;
     std::unique_ptr<HalfBandOversampler> oversampler;
     int gainReductionWindowSamples = 0;
     std::atomic<float> inputShortTermLoudness { -70.0f };
@@ -238,12 +240,15 @@ private:
     bool chainRestsFor (const RestInputs& inputs) const;
     void processChainObservingRest (juce::AudioBuffer<float>& buffer, const RestInputs& inputs);
     bool divisorsHold (const float (&divisors)[2], int oversampledSamples) const;
+    bool readoutHoldsDivisors() const;
     void passRestingChain (int numSamples);
     static bool channelsArePositiveZero (const juce::AudioBuffer<float>& buffer);
     bool handleHousekeeping (juce::AudioBuffer<float>& buffer);
     void sanitiseInput (juce::AudioBuffer<float>& buffer);
     void applyInputFades (juce::AudioBuffer<float>& buffer);
     void countSilentInput (const juce::AudioBuffer<float>& buffer);
+    // The block's input was +0 bit for bit as it came, so the housekeeping left it so too.
+    bool inputIsPositiveZero = false;
     int matchGainHoldAfterChange() const;
     void refreshLimiterMode();
     void handleOversamplingChange (int silentBeforeBlock);
@@ -256,7 +261,8 @@ private:
     void linkBalance();
     void linkWeightStage();
     void processOversampled (juce::AudioBuffer<float>& buffer);
-    void updateDriveReadout (int oversampledSamples, bool hostStopped);
+    // heldDivisors: the value each channel of the readout's buffer holds all through, or null to look.
+    void updateDriveReadout (int oversampledSamples, bool hostStopped, const float* heldDivisors = nullptr);
     void applyTruePeakLimiter (juce::AudioBuffer<float>& buffer);
     void applyOutputGain (juce::AudioBuffer<float>& buffer);
     bool hostIsStopped();
@@ -265,16 +271,16 @@ private:
     bool matchGainIsOn() const;
     float matchGainStartValue() const;
     void prepareBypassAndMatchGain (double sampleRate);
-    void applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer);
+    void applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer, bool chainPassed);
     bool followTransport();
     void updateMatchGainEstimate (bool canUpdate);
     void updateMatchGainTarget (bool canUpdate, bool running);
     void mixWithDry (juce::AudioBuffer<float>& buffer);
-    void publishOutputPeaks (const juce::AudioBuffer<float>& buffer);
-    void publishGainReduction (int hostChannels, int hostSamples);
+    void publishOutputPeaks (const juce::AudioBuffer<float>& buffer, bool positiveZero);
+    void publishGainReduction (int hostChannels, int hostSamples, bool chainPassed);
     int gainReductionDelaySamples() const;
     void prepareGainReductionDelay();
-    void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running);
+    void publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running, bool positiveZero);
 
     // Samples of silence the chain was fed since its last non-zero input: once they pass the
     // latency, the chain has nothing left to output and can be rebuilt without a cut.

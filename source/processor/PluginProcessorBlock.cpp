@@ -48,8 +48,9 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     measureInput (buffer);
     assistant.process (juce::dsp::AudioBlock<const float> (buffer));
 
-    const bool silent = skipChainAtRest && buffer.getNumSamples() > 0 && channelsArePositiveZero (buffer);
-    if (silent && chainRestsFor (inputs))
+    const bool silent = skipChainAtRest && buffer.getNumSamples() > 0 && (inputIsPositiveZero || channelsArePositiveZero (buffer));
+    const bool passing = silent && chainRestsFor (inputs);
+    if (passing)
         passRestingChain (buffer.getNumSamples());
     else if (silent && stagesRest())
         processChainObservingRest (buffer, inputs);
@@ -59,7 +60,7 @@ void VorlaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
         processChain (buffer);
     }
 
-    applyBypassMatchAndReadouts (buffer);
+    applyBypassMatchAndReadouts (buffer, passing);
 }
 
 void VorlaneAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
@@ -89,7 +90,10 @@ bool VorlaneAudioProcessor::handleHousekeeping (juce::AudioBuffer<float>& buffer
         return false;
     }
 
-    sanitiseInput (buffer);
+    // +0 from the host, the common silence, needs no sanitising and no further look.
+    inputIsPositiveZero = buffer.getNumSamples() > 0 && channelsArePositiveZero (buffer);
+    if (! inputIsPositiveZero)
+        sanitiseInput (buffer);
     const int silentBeforeBlock = silentInputSamples;
     applyInputFades (buffer);
     countSilentInput (buffer);
@@ -157,7 +161,7 @@ void VorlaneAudioProcessor::applyInputFades (juce::AudioBuffer<float>& buffer)
 void VorlaneAudioProcessor::countSilentInput (const juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
-    const bool silent = buffer.hasBeenCleared() || buffer.getMagnitude (0, n) == 0.0f;
+    const bool silent = buffer.hasBeenCleared() || inputIsPositiveZero || buffer.getMagnitude (0, n) == 0.0f;
     silentInputSamples = silent ? std::min (drainedChain, silentInputSamples + n) : 0;
 }
 
@@ -245,12 +249,15 @@ void VorlaneAudioProcessor::fadeOutBeforeReconfiguring()
 
 void VorlaneAudioProcessor::measureInput (const juce::AudioBuffer<float>& buffer)
 {
-    const bool cleared = buffer.hasBeenCleared();
-    const float left = cleared ? -100.0f : peakDecibels (buffer, 0);
-    const float right = cleared ? -100.0f : (buffer.getNumChannels() < 2 ? left : peakDecibels (buffer, 1));
+    const bool silent = buffer.hasBeenCleared() || inputIsPositiveZero;
+    const float left = silent ? -100.0f : peakDecibels (buffer, 0);
+    const float right = silent ? -100.0f : (buffer.getNumChannels() < 2 ? left : peakDecibels (buffer, 1));
     raiseTo (levelMeterPeakDb[0], left);
     raiseTo (levelMeterPeakDb[1], right);
-    inputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
+    if (inputIsPositiveZero)
+        inputLoudnessMeter.copySilence (buffer.getNumSamples());
+    else
+        inputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
 }
 
 void VorlaneAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer)
@@ -318,7 +325,7 @@ void VorlaneAudioProcessor::processOversampled (juce::AudioBuffer<float>& buffer
     oversampler->processSamplesDown (hostBlock);
 }
 
-void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hostStopped)
+void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hostStopped, const float* heldDivisors)
 {
     const float D = mainLimiter.drive;
     const bool bypassed = isAboveHalf (readRaw (slots.globalBypassed, 0.0f));
@@ -352,7 +359,9 @@ void VorlaneAudioProcessor::updateDriveReadout (int oversampledSamples, bool hos
         // The decibels of the largest divisor: one logarithm per block instead of one per sample.
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
-            largest = std::max (largest, BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), oversampledSamples, 0.000001f));
+            largest = std::max (largest, heldDivisors != nullptr && oversampledSamples > 0
+                                             ? BlockPeak::largestAbove (heldDivisors + c, 1, 0.000001f)
+                                             : BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), oversampledSamples, 0.000001f));
         const float P = largest > 0.0f ? std::max (0.0f, std::max (-100.0f, 20.0f * std::log10 (largest))) : 0.0f;
         float w = 0.0f;
         if (P > 2.0f)

@@ -62,7 +62,7 @@ void VorlaneAudioProcessor::prepareBypassAndMatchGain (double sampleRate)
     lastBypassedForTruePeak = bypassed;
 }
 
-void VorlaneAudioProcessor::applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer)
+void VorlaneAudioProcessor::applyBypassMatchAndReadouts (juce::AudioBuffer<float>& buffer, bool chainPassed)
 {
     const bool bypassed = isBypassed();
     const bool matchOn = matchGainIsOn();
@@ -83,12 +83,22 @@ void VorlaneAudioProcessor::applyBypassMatchAndReadouts (juce::AudioBuffer<float
     }
     lastBypassedForTruePeak = bypassed;
 
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
-                                           (size_t) buffer.getNumSamples());
-    juce::dsp::ProcessContextReplacing<float> dryContext (dryBlock);
-    dryDelayLine.process (dryContext);
+    // Past a resting chain the dry copy is the block's +0 input.
+    if (chainPassed && dryDelayLine.holdsOnlySilence())
+        dryDelayLine.advanceSilence (buffer.getNumChannels(), buffer.getNumSamples());
+    else
+    {
+        juce::dsp::AudioBlock<float> dryBlock (dryBuffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
+                                               (size_t) buffer.getNumSamples());
+        juce::dsp::ProcessContextReplacing<float> dryContext (dryBlock);
+        dryDelayLine.process (dryContext);
+    }
 
-    outputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
+    // A resting chain passes its +0 input on.
+    if (chainPassed)
+        outputLoudnessMeter.copySilence (buffer.getNumSamples());
+    else
+        outputLoudnessMeter.copyToBuffer (juce::dsp::AudioBlock<const float> (buffer));
     const bool running = followTransport();
     if (crossfadeHoldBlocks > 0)
         --crossfadeHoldBlocks;
@@ -110,9 +120,10 @@ void VorlaneAudioProcessor::applyBypassMatchAndReadouts (juce::AudioBuffer<float
         bypassCrossfadeState = bypassCrossfadeState == 3 ? 0 : 2;
     }
 
-    publishOutputPeaks (buffer);
-    publishGainReduction (buffer.getNumChannels(), buffer.getNumSamples());
-    publishTruePeak (buffer, running);
+    const bool positiveZero = channelsArePositiveZero (buffer);
+    publishOutputPeaks (buffer, positiveZero);
+    publishGainReduction (buffer.getNumChannels(), buffer.getNumSamples(), chainPassed);
+    publishTruePeak (buffer, running, positiveZero);
 }
 
 bool VorlaneAudioProcessor::followTransport()
@@ -201,10 +212,10 @@ void VorlaneAudioProcessor::mixWithDry (juce::AudioBuffer<float>& buffer)
     }
 }
 
-void VorlaneAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& buffer)
+void VorlaneAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& buffer, bool positiveZero)
 {
-    const float left = peakDecibels (buffer, 0);
-    const float right = buffer.getNumChannels() > 1 ? peakDecibels (buffer, 1) : left;
+    const float left = positiveZero ? gainToDecibels (0.0f) : peakDecibels (buffer, 0);
+    const float right = positiveZero ? left : (buffer.getNumChannels() > 1 ? peakDecibels (buffer, 1) : left);
     raiseTo (levelMeterPeakDb[2], left);
     raiseTo (levelMeterPeakDb[3], right);
 }
@@ -218,12 +229,17 @@ int VorlaneAudioProcessor::gainReductionDelaySamples() const
                          juce::roundToInt ((double) oversampler->getOversamplingFactor() * oversampler->getLatencyInSamples()));
 }
 
-void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamples)
+void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamples, bool chainPassed)
 {
     const int N = (int) oversampler->getOversamplingFactor() * hostSamples;
     gainReductionDelayLine.setDelay ((float) gainReductionDelaySamples());
-    for (int c = 0; c < 2; ++c)
-        gainReductionDelayLine.process (c, gainReductionBuffer.getWritePointer (c), N);
+    // Past a resting chain the buffer holds the divisors all through, and so does the delay's ring.
+    const bool held = chainPassed && readoutHoldsDivisors();
+    if (held)
+        gainReductionDelayLine.advanceSilence (2, N);
+    else
+        for (int c = 0; c < 2; ++c)
+            gainReductionDelayLine.process (c, gainReductionBuffer.getWritePointer (c), N);
 
     const int exponent = exponentOf (oversamplingExponent);
     if (gainReductionWindowSamples >= 100000 * (1 << exponent))
@@ -242,7 +258,8 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
     // Decibels grow with the divisor, so the block's largest divisor gives the block's peak.
     float largest[2] { 0.0f, 0.0f };
     for (int c = 0; c < std::min (2, hostChannels); ++c)
-        largest[c] = BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), N, 0.0f);
+        largest[c] = held ? BlockPeak::largestAbove (&chainRest.divisors[c], 1, 0.0f)
+                          : BlockPeak::largestAbove (gainReductionBuffer.getReadPointer (c), N, 0.0f);
     const float g0 = gainToDecibels (largest[0]);
     const float g1 = hostChannels > 1 ? gainToDecibels (largest[1]) : g0;
     if (std::max (g0, g1) > maxGainReductionDb.load())
@@ -251,11 +268,12 @@ void VorlaneAudioProcessor::publishGainReduction (int hostChannels, int hostSamp
     raiseTo (gainReductionPeakDb[1], std::max (-1.0f, g1));
 }
 
-void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running)
+void VorlaneAudioProcessor::publishTruePeak (const juce::AudioBuffer<float>& buffer, bool running, bool positiveZero)
 {
     float peak = 0.0f;
-    // +0 into a history of +0 comes out +0 and leaves the history as it was.
-    if (! (truePeakOversampler.holdsOnlySilence() && channelsArePositiveZero (buffer)))
+    // +0 into a history of +0 comes out +0 and leaves the history as it was, so it is looked at once.
+    truePeakHistorySilent = positiveZero && (truePeakHistorySilent || truePeakOversampler.holdsOnlySilence());
+    if (! truePeakHistorySilent)
     {
         auto upsampled = truePeakOversampler.process (juce::dsp::AudioBlock<const float> (buffer));
         for (size_t c = 0; c < std::min<size_t> (2, upsampled.getNumChannels()); ++c)

@@ -48,7 +48,14 @@ bool VorlaneAudioProcessor::stagesRest() const
 bool VorlaneAudioProcessor::chainRestsFor (const RestInputs& inputs) const
 {
     return chainRest.resting && std::memcmp (inputs.data(), chainRest.inputs.data(), sizeof (RestInputs)) == 0
-        && divisorsHold (chainRest.divisors, (int) oversampler->getOversamplingFactor() * chainRest.samples);
+        && readoutHoldsDivisors();
+}
+
+// The readout's delay ring holding only the divisors the resting limiter gives: the last block
+// through it then left them in the readout's buffer all through, and a skipped block writes none.
+bool VorlaneAudioProcessor::readoutHoldsDivisors() const
+{
+    return gainReductionDelayLine.holdsOnly (0, chainRest.divisors[0]) && gainReductionDelayLine.holdsOnly (1, chainRest.divisors[1]);
 }
 
 // The readout's divisors the block leaves for the drive and the readout's delay: at rest
@@ -111,5 +118,5 @@ void VorlaneAudioProcessor::passRestingChain (int numSamples)
     const bool stopped = hostIsStopped();
     mainLimiter.hostStopped = stopped;
     mainLimiter.advanceAtRest (channels, oversampledSamples, chainRest.counterSteps);
-    updateDriveReadout (oversampledSamples, stopped);
+    updateDriveReadout (oversampledSamples, stopped, chainRest.divisors);
 }

@@ -120,6 +120,7 @@ void VorlaneAudioProcessor::setOversampling (float exponent)
 
     // The readout's 8x: the maximum-quality half-band stages of the oversampler factory.
     truePeakOversampler.prepare (channels, (int) blockSize, { { 0.05f, -90.0f }, { 0.10f, -80.0f }, { 0.10f, -70.0f } });
+    truePeakHistorySilent = false;
     prepareGainReductionDelay();
 }
 

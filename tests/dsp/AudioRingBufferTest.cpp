@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +195,57 @@ TEST (AudioRingBuffer, ResizingWhileTheProducerPushes)
     juce::AudioBuffer<float> all (2, 1000);
     ring.pop (all);
     EXPECT_EQ (all.getSample (1, 999), -1004.0f);
+}
+
+// Silence pushed without its samples reads as +0 wherever the ring held sound before, and is
+// told apart from what was pushed as samples, across the wrap.
+TEST (AudioRingBuffer, SilencePushedWithoutItsSamplesReadsAsPushedZeros)
+{
+    AudioRingBuffer ring;
+    ring.setSize (2, 16);
+    juce::AudioBuffer<float> chunk (2, 5);
+    std::vector<bool> pushedAsSilence;
+    size_t taken = 0;
+    int next = 1;
+    int silentChunks = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        // Sound now and then, silence of two lengths in between, for long enough to clear the whole storage.
+        const bool sound = round % 7 == 0 || round == 30 || round == 31;
+        if (sound)
+        {
+            auto block = countingBlock (next, 7);
+            ASSERT_TRUE (push (ring, block));
+            next += 7;
+        }
+        else
+            ASSERT_TRUE (ring.pushSilence (round % 2 == 0 ? 4 : 9));
+        pushedAsSilence.insert (pushedAsSilence.end(), sound ? 7 : (round % 2 == 0 ? 4 : 9), ! sound);
+        while (ring.getNumReady() >= chunk.getNumSamples())
+        {
+            const bool allSilence = std::all_of (pushedAsSilence.begin() + (long) taken, pushedAsSilence.begin() + (long) taken + 5,
+                                                 [] (bool s) { return s; });
+            EXPECT_EQ (ring.nextAreSilence (chunk.getNumSamples()), allSilence) << round;
+            if (allSilence && round % 3 == 0)
+            {
+                ring.skip (chunk.getNumSamples());
+                ++silentChunks;
+            }
+            else
+            {
+                ring.pop (chunk);
+                for (int i = 0; i < chunk.getNumSamples(); ++i)
+                    if (pushedAsSilence[taken + (size_t) i])
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            float sample = chunk.getSample (c, i);
+                            std::uint32_t bits;
+                            std::memcpy (&bits, &sample, sizeof bits);
+                            ASSERT_EQ (bits, 0u) << "round " << round << " frame " << taken + (size_t) i;
+                        }
+            }
+            taken += (size_t) chunk.getNumSamples();
+        }
+    }
+    EXPECT_GT (silentChunks, 5);
 }

@@ -96,16 +96,22 @@ TEST (BlockPeak, LargestMagnitudeIsTheLargerOfTheMaximumAndTheNegatedMinimum)
         }
 }
 
-TEST (BlockPeak, AllPositiveZeroTakesOnlyPlusZero)
+// Past a group of sixty-four too, and for a value that is not +0: bit for bit, so -0 is not +0.
+TEST (BlockPeak, AllHoldTakesOnlyTheValuesBits)
 {
-    std::vector<float> values (37, 0.0f);
-    EXPECT_TRUE (BlockPeak::allPositiveZero (values.data(), (int) values.size()));
-    EXPECT_TRUE (BlockPeak::allPositiveZero (values.data(), 0));
-    for (const float odd : { -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(), 1.0f })
-        for (const size_t place : { (size_t) 0, (size_t) 17, values.size() - 1 })
+    for (const float held : { 0.0f, 1.0f })
+        for (const size_t length : { (size_t) 37, (size_t) 150 })
         {
-            auto changed = values;
-            changed[place] = odd;
-            EXPECT_FALSE (BlockPeak::allPositiveZero (changed.data(), (int) changed.size())) << odd << " at " << place;
+            std::vector<float> values (length, held);
+            EXPECT_TRUE (BlockPeak::allHold (values.data(), (int) values.size(), held));
+            EXPECT_EQ (BlockPeak::allPositiveZero (values.data(), (int) values.size()), held == 0.0f);
+            EXPECT_TRUE (BlockPeak::allHold (values.data(), 0, held));
+            for (const float odd : { -held, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(), 0.5f })
+                for (const size_t place : { (size_t) 0, (size_t) 17, (size_t) 70 % length, length - 1 })
+                {
+                    auto changed = values;
+                    changed[place] = odd;
+                    EXPECT_FALSE (BlockPeak::allHold (changed.data(), (int) changed.size(), held)) << odd << " at " << place;
+                }
         }
 }

@@ -157,3 +157,46 @@ TEST (Ebu128LoudnessMeter, ChunkSizeDoesNotChangeTheResult)
         EXPECT_NEAR (meter.getIntegratedLoudness(), reference, 1e-4) << chunk;
     }
 }
+
+// Silence counted without its samples, whenever the filters rest, against the same silence
+// measured sample by sample: every value bit for bit after every chunk, and in the sound after.
+TEST (Ebu128LoudnessMeter, SilenceCountedWithoutItsSamplesMeasuresAsItsSamplesDo)
+{
+    auto signal = toneSequence (48000.0, { { 5.0, silent }, { 2.0, -20.0 }, { 4.0, silent } });
+    auto after = toneSequence (48000.0, { { 2.0, silent }, { 1.0, -14.0 } });
+    // The silent sines' -0 as +0, the silence that is counted.
+    for (auto* part : { &signal, &after })
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < part->getNumSamples(); ++i)
+                if (part->getSample (c, i) == 0.0f)
+                    part->setSample (c, i, 0.0f);
+    auto counted = preparedMeter (48000.0, 2);
+    auto measured = preparedMeter (48000.0, 2);
+    const int chunks[] = { 1000, 2048, 4801, 333 };
+    int countedChunks = 0;
+    for (auto* part : { &signal, &after })
+    {
+        counted.reset();
+        measured.reset();
+        for (int start = 0, k = 0; start < part->getNumSamples(); ++k)
+        {
+            const int length = std::min (chunks[k % 4], part->getNumSamples() - start);
+            juce::AudioBuffer<float> chunk (part->getArrayOfWritePointers(), 2, start, length);
+            const bool silence = chunk.getMagnitude (0, length) == 0.0f;
+            if (silence && counted.restsOnSilence())
+            {
+                counted.processSilence (length);
+                ++countedChunks;
+            }
+            else
+                counted.processBlock (chunk);
+            measured.processBlock (chunk);
+            start += length;
+            ASSERT_EQ (counted.getShortTermLoudness(), measured.getShortTermLoudness()) << start;
+            ASSERT_EQ (counted.getIntegratedLoudness(), measured.getIntegratedLoudness()) << start;
+            ASSERT_EQ (counted.getMomentaryLoudness(), measured.getMomentaryLoudness()) << start;
+        }
+        EXPECT_GT (measured.getIntegratedLoudness(), -100.0f);
+    }
+    EXPECT_GT (countedChunks, 100);
+}

@@ -205,3 +205,51 @@ TEST (LoudnessMeter, DestructionStopsARunningThreadPromptly)
     }
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) LoudnessMeter::destructionWaitMs);
 }
+
+// Silence handed over without its samples is measured as its samples are: after a reset, the
+// values once the thread has taken everything are those of the same audio measured chunk by chunk.
+TEST (LoudnessMeter, SilenceHandedOverWithoutItsSamplesGivesItsSamplesValues)
+{
+    constexpr int block = 512, chunk = 2048;
+    // Whole chunks: sound, then after the reset silence and sound ending inside a bin, so that
+    // the values depend on where the bins fall.
+    auto before = toneSequence (48000.0, { { 12.0 * chunk / 48000.0, -20.0 } });
+    juce::AudioBuffer<float> silence (2, 15 * chunk);
+    silence.clear();
+    auto after = toneSequence (48000.0, { { 28.0 * chunk / 48000.0, -18.0 } });
+    Ebu128LoudnessMeter reference;
+    const auto published = [] (float loudness) { return loudness < -100.0f ? -300.0f : loudness; };
+    const auto measure = [&] (std::initializer_list<juce::AudioBuffer<float>*> parts)
+    {
+        reference.reset();
+        reference.prepareToPlay (48000.0, 2, block, 20);
+        for (auto* part : parts)
+            for (int start = 0; start + chunk <= part->getNumSamples(); start += chunk)
+                reference.processBlock (juce::AudioBuffer<float> (part->getArrayOfWritePointers(), 2, start, chunk));
+        return std::make_pair (published (reference.getShortTermLoudness()), published (reference.getIntegratedLoudness()));
+    };
+    const auto first = measure ({ &before });
+    const auto last = measure ({ &silence, &after });
+    ASSERT_GT (last.first, -100.0f);
+
+    RunningMeter running (48000.0, 2, block);
+    auto& meter = running.meter;
+    const auto shows = [&meter] (std::pair<float, float> values)
+    { return eventually ([&] { return meter.shortTermLoudness.load() == values.first && meter.integratedLoudness.load() == values.second; }); };
+    const auto hand = [&meter] (juce::AudioBuffer<float>& part, bool asSilence)
+    {
+        for (int start = 0; start < part.getNumSamples(); start += block)
+            if (asSilence)
+                meter.copySilence (block);
+            else
+                meter.copyToBuffer (juce::dsp::AudioBlock<const float> (part).getSubBlock ((size_t) start, (size_t) block));
+    };
+    hand (before, false);
+    ASSERT_TRUE (shows (first));
+    meter.resetRequested = true;
+    hand (silence, true);
+    // The thread has taken silence after the reset, before the sound is on its way.
+    ASSERT_TRUE (shows ({ -300.0f, -300.0f }));
+    hand (after, false);
+    EXPECT_TRUE (shows (last));
+}

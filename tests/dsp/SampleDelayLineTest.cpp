@@ -203,50 +203,55 @@ TEST (SampleDelayLine, WithinItsReachALineGivesTheWholeLinesSamples)
     EXPECT_EQ (unprepared.getDelay(), 1000.0f) << "the reach needs the rate";
 }
 
-// A ring that holds only silence is advanced over a block of +0 instead of running it:
-// the same positions, and the same samples once sound comes again.
-TEST (SampleDelayLine, AdvancingOverSilenceIsWhatABlockOfSilenceDoes)
+// A ring that holds only one value (+0, or the readout's divisor of 1) is advanced over a block
+// of that value instead of running it: the same positions, and the same samples once sound comes again.
+TEST (SampleDelayLine, AdvancingOverAHeldValueIsWhatABlockOfItDoes)
 {
-    for (const float delay : { 0.0f, 37.0f, 200.0f, 37.5f })
-    {
-        SCOPED_TRACE (delay);
-        const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
-        SampleDelayLine run { maximumDelay }, advanced { maximumDelay };
-        run.prepare (spec);
-        advanced.prepare (spec);
-        run.setDelay (delay);
-        advanced.setDelay (delay);
-        juce::Random random (3);
-        int advances = 0;
-        for (int b = 0; b < 40; ++b)
+    for (const float held : { 0.0f, 1.0f })
+        for (const float delay : { 0.0f, 37.0f, 200.0f, 37.5f })
         {
-            const bool silent = (b >= 2 && b < 30) || b >= 34;
-            juce::AudioBuffer<float> a (2, 64), e (2, 64);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    a.setSample (c, i, silent ? 0.0f : random.nextFloat() - 0.5f);
-            e.makeCopyOf (a);
-            juce::dsp::AudioBlock<float> ran (e), kept (a);
-            run.process (juce::dsp::ProcessContextReplacing<float> (ran));
-            if (silent && advanced.holdsOnlySilence())
+            SCOPED_TRACE (juce::String (held) + " " + juce::String (delay));
+            const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+            SampleDelayLine run { maximumDelay }, advanced { maximumDelay };
+            run.prepare (spec);
+            advanced.prepare (spec);
+            run.setDelay (delay);
+            advanced.setDelay (delay);
+            const auto holds = [&advanced, held] { return advanced.holdsOnly (0, held) && advanced.holdsOnly (1, held); };
+            juce::Random random (3);
+            int advances = 0;
+            for (int b = 0; b < 40; ++b)
             {
-                advanced.advanceSilence (2, 64);
-                ++advances;
+                const bool quiet = (b >= 2 && b < 30) || b >= 34;
+                juce::AudioBuffer<float> a (2, 64), e (2, 64);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                        a.setSample (c, i, quiet ? held : random.nextFloat() - 0.5f);
+                e.makeCopyOf (a);
+                juce::dsp::AudioBlock<float> ran (e), kept (a);
+                run.process (juce::dsp::ProcessContextReplacing<float> (ran));
+                if (held == 0.0f)
+                    EXPECT_EQ (advanced.holdsOnlySilence(), holds());
+                if (quiet && holds())
+                {
+                    advanced.advanceSilence (2, 64);
+                    ++advances;
+                }
+                else
+                    advanced.process (juce::dsp::ProcessContextReplacing<float> (kept));
+                if (! quiet)
+                    EXPECT_FALSE (holds());
+                for (int c = 0; c < 2; ++c)
+                {
+                    EXPECT_EQ (std::memcmp (a.getReadPointer (c), e.getReadPointer (c), 64 * sizeof (float)), 0) << "block " << b;
+                    EXPECT_EQ (advanced.writePosition (c), run.writePosition (c));
+                }
             }
+            // A fractional delay interpolates sample by sample and is never taken as holding one value.
+            if (delay == 37.5f)
+                EXPECT_EQ (advances, 0);
             else
-                advanced.process (juce::dsp::ProcessContextReplacing<float> (kept));
-            if (! silent)
-                EXPECT_FALSE (advanced.holdsOnlySilence());
-            for (int c = 0; c < 2; ++c)
-            {
-                EXPECT_EQ (std::memcmp (a.getReadPointer (c), e.getReadPointer (c), 64 * sizeof (float)), 0) << "block " << b;
-                EXPECT_EQ (advanced.writePosition (c), run.writePosition (c));
-            }
+                EXPECT_GT (advances, 10);
+            EXPECT_FALSE (advanced.holdsOnly (0, held == 0.0f ? 1.0f : 0.0f));
         }
-        // A fractional delay interpolates sample by sample and is never taken as silent.
-        if (delay == 37.5f)
-            EXPECT_EQ (advances, 0);
-        else
-            EXPECT_GT (advances, 10);
-    }
 }

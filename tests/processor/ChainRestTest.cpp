@@ -85,9 +85,12 @@ std::vector<double> carried (VorlaneAudioProcessor& p)
     std::vector<double> values { counters.gain.hold, counters.gain.autoReleaseHold, counters.first.hold, counters.first.autoReleaseHold };
     auto& l = p.mainLimiter;
     for (const auto* ring : { &l.lookAheadDelay, &l.clipDetectorDelay, &l.preCompressorDryDelay, &l.latencyPadDelay,
-                              &l.preCompressor.lookAheadDelay, &l.gainComputer.lookAheadDelay, &p.weightStage.dryDelay })
+                              &l.preCompressor.lookAheadDelay, &l.gainComputer.lookAheadDelay, &p.weightStage.dryDelay,
+                              &p.dryDelayLine })
         for (int c = 0; c < p.processChannels; ++c)
             values.push_back (ring->writePosition (c));
+    for (int c = 0; c < 2; ++c)
+        values.push_back (p.gainReductionDelayLine.writePosition (c));
     return values;
 }
 
