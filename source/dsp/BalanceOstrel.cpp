@@ -307,12 +307,13 @@ __m128 levelOf (__m128 l, __m128 r, bool average)
     return average ? magnitude (_mm_mul_ps (_mm_add_ps (l, r), _mm_set1_ps (0.5f))) : _mm_max_ps (magnitude (r), magnitude (l));
 }
 
-// Bands 1 to 4 over four samples: the share of each of the middle four.
+__m128 isFinite (__m128 v) { return _mm_cmplt_ps (magnitude (v), _mm_set1_ps (std::numeric_limits<float>::infinity())); }
+
+// One band's envelope over four samples: its share of the middle four.
 __m128 sharesOf (__m128 envelope, __m128 middle)
 {
     const auto share = _mm_div_ps (envelope, middle);
-    const auto finite = _mm_cmplt_ps (magnitude (share), _mm_set1_ps (std::numeric_limits<float>::infinity()));
-    return blend (finite, share, _mm_set1_ps (BalanceOstrel::shareFloor));
+    return blend (isFinite (share), share, _mm_set1_ps (BalanceOstrel::shareFloor));
 }
 #endif
 } // namespace
@@ -408,7 +409,20 @@ void BalanceOstrel::calculateCV()
             reference = shareFloor;
 
         auto* values = bandBuffers.getWritePointer (k);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // maxps (v, floor) is jmax (v, floor) for every finite v.
+        const auto floor = _mm_set1_ps (shareFloor);
+        const auto wanted = _mm_set1_ps (reference);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = _mm_loadu_ps (values + i);
+            const auto share = blend (isFinite (v), _mm_max_ps (v, floor), floor);
+            const auto correction = _mm_div_ps (wanted, share);
+            _mm_storeu_ps (values + i, blend (isFinite (correction), correction, floor));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const auto share = std::isfinite (values[i]) ? juce::jmax (values[i], shareFloor) : shareFloor;
             const auto correction = reference / share;
@@ -435,15 +449,15 @@ void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
     chunkLength = n < defaultChunkLength ? n : defaultChunkLength;
     rampLength = defaultChunkLength;
 
-    for (int i = 0; i < n; ++i)
+    // Up to the end of each chunk, then the chunk's design.
+    for (int i = 0; i < n;)
     {
-        for (int k = 0; k < numBands; ++k)
-        {
-            const auto v = getCorrectionValues (k)[i];
-            chunkSums[(size_t) k] += (std::isfinite (v) ? v : 1.0f) / (float) chunkLength;
-        }
-        if (++chunkCount >= chunkLength)
-            completeChunk (n - 1 - i);
+        const auto count = juce::jmin (n - i, juce::jmax (1, chunkLength - chunkCount));
+        addToChunkSums (i, count);
+        i += count;
+        chunkCount += count;
+        if (chunkCount >= chunkLength)
+            completeChunk (n - i);
     }
 
     smoothCoefficients (n);
@@ -454,6 +468,51 @@ void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
 
     const auto w = correctionWeight;
     audio.multiplyBy ((1.0f - w) + w * decibelsToGain (makeUpGainDb));
+}
+
+// Every band's sum in sample order; four samples at a time the bands are
+// turned into vector lanes, as the envelopes are.
+void BalanceOstrel::addToChunkSums (int start, int count) noexcept
+{
+    const auto divisor = (float) chunkLength;
+    const auto end = start + count;
+    int i = start;
+#if defined(__SSE2__)
+    if (count >= 4)
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        const auto d = _mm_set1_ps (divisor);
+        auto low = _mm_loadu_ps (chunkSums.data());
+        auto high = _mm_setr_ps (chunkSums[4], chunkSums[5], 0.0f, 0.0f);
+        for (; i + 4 <= end; i += 4)
+        {
+            __m128 bands[8];
+            for (int k = 0; k < numBands; ++k)
+            {
+                const auto v = _mm_loadu_ps (getCorrectionValues (k) + i);
+                bands[k] = _mm_div_ps (blend (isFinite (v), v, one), d);
+            }
+            bands[6] = bands[7] = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS (bands[0], bands[1], bands[2], bands[3]);
+            _MM_TRANSPOSE4_PS (bands[4], bands[5], bands[6], bands[7]);
+            for (int j = 0; j < 4; ++j)
+            {
+                low = _mm_add_ps (low, bands[j]);
+                high = _mm_add_ps (high, bands[4 + j]);
+            }
+        }
+        alignas (16) float sums[8];
+        _mm_store_ps (sums, low);
+        _mm_store_ps (sums + 4, high);
+        std::copy_n (sums, numBands, chunkSums.begin());
+    }
+#endif
+    for (; i < end; ++i)
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto v = getCorrectionValues (k)[i];
+            chunkSums[(size_t) k] += (std::isfinite (v) ? v : 1.0f) / divisor;
+        }
 }
 
 void BalanceOstrel::delayOnly (juce::dsp::AudioBlock<float>& block)

@@ -97,6 +97,7 @@ private:
     void followEnvelopes (const std::array<float*, numBands>& left, const std::array<const float*, numBands>& right, int n) noexcept;
     void accumulateWindows (const std::array<float*, numBands>& shares, int n);
     void publishWindow();
+    void addToChunkSums (int start, int count) noexcept;
     void completeChunk (int samplesLeft);
     std::array<BiquadCoefficients, numBands> designEqualiserTargets() const;
     void writeRamp (const std::array<BiquadCoefficients, numBands>& targets);

@@ -318,9 +318,9 @@ TEST (BalanceOstrelZeroWeight, DelayOnlyGivesWhatAFullPassGives)
     EXPECT_FALSE (delayed.passChangesNothing());
 }
 
-// The envelopes and shares of every band, bands and samples in vector lanes,
-// equal the sample-by-sample computation bit for bit on any signal, averaged
-// or not, in passes of any length.
+// The envelopes, shares and corrections of every band, bands and samples in
+// vector lanes, equal the sample-by-sample computation bit for bit on any
+// signal, averaged or not, in passes of any length.
 TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
 {
     constexpr int rate = 48000;
@@ -387,7 +387,19 @@ TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
                         ASSERT_EQ (balance.getCorrectionValues (k)[i], expected) << "pass " << pass << ", band " << k << ", sample " << i;
                     }
                 }
+                juce::AudioBuffer<float> shares (numBands, block);
+                for (int k = 0; k < numBands; ++k)
+                    shares.copyFrom (k, 0, balance.getCorrectionValues (k), block);
                 balance.calculateCV();
+                for (int k = 0; k < numBands; ++k)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const auto v = shares.getSample (k, i);
+                        const auto share = std::isfinite (v) ? juce::jmax (v, BalanceOstrel::shareFloor) : BalanceOstrel::shareFloor;
+                        const auto correction = balance.bandReferences[(size_t) k] / share;
+                        ASSERT_EQ (balance.getCorrectionValues (k)[i], std::isfinite (correction) ? correction : BalanceOstrel::shareFloor)
+                            << "pass " << pass << ", band " << k << ", sample " << i;
+                    }
                 balance.equalise (view);
             }
         }
