@@ -103,11 +103,7 @@ float clampedCorrection (float average, float limit)
 
 } // namespace
 
-BalanceOstrel::BalanceOstrel()
-{
-    for (auto& filter : preFilters)
-        filter.setCoefficients (preCoefficients);
-}
+BalanceOstrel::BalanceOstrel() = default;
 
 BalanceOstrel::~BalanceOstrel() = default;
 
@@ -126,8 +122,6 @@ void BalanceOstrel::setContext (int newSampleRate, int numChannels, int maximumB
     juce::Logger::writeToLog ("Balance setContext called: fs: " + juce::String (newSampleRate));
     juce::Logger::writeToLog ("Balance setContext called: max: " + juce::String (maximumBlockSize));
 
-    for (auto& filter : preFilters)
-        filter.reset();
     bandSplitter.reset();
     designAnalysisFilters();
 
@@ -193,7 +187,7 @@ void BalanceOstrel::designAnalysisFilters()
     for (int k = 1; k < numBands - 1; ++k)
         bandCoefficients[(size_t) k] = bandPass (bandFrequencies[(size_t) k], sampleRate, analysisQ);
     bandCoefficients[numBands - 1] = highPass (bandFrequencies[numBands - 1], sampleRate, analysisQ);
-    bandSplitter.setCoefficients (bandCoefficients);
+    bandSplitter.setCoefficients (preCoefficients, bandCoefficients);
 }
 
 int BalanceOstrel::passLength() const noexcept
@@ -213,13 +207,7 @@ void BalanceOstrel::filterBands (juce::dsp::AudioBlock<float>& block)
     auto internal = toInternalRate.resample (analysisView);
     copyDetourBack (fromInternalRate.resample (internal));
 
-    const bool stereo = channels >= 2;
-    if (stereo)
-        BalanceBiquad::processPair (preFilters[0], preFilters[1], analysisBuffer.getWritePointer (0), analysisBuffer.getWritePointer (1), n);
-    else
-        preFilters[0].process (analysisBuffer.getWritePointer (0), n);
-
-    splitBands (n, stereo);
+    splitBands (n, channels >= 2);
 }
 
 void BalanceOstrel::copyDetourBack (juce::dsp::AudioBlock<float> detoured)
@@ -235,7 +223,7 @@ void BalanceOstrel::splitBands (int n, bool stereo)
     std::array<float*, BalanceBandSplitter::numSections> bands {};
     for (int section = 0; section < BalanceBandSplitter::numSections; ++section)
         bands[(size_t) section] = bandBuffers.getWritePointer (section);
-    bandSplitter.process ({ left, stereo ? analysisBuffer.getReadPointer (1) : left }, bands, n);
+    bandSplitter.process ({ left, stereo ? analysisBuffer.getReadPointer (1) : nullptr }, bands, n);
 }
 
 int BalanceOstrel::windowLengthFor (double seconds) const noexcept

@@ -131,7 +131,6 @@ private:
 
     BiquadCoefficients preCoefficients;
     std::array<BiquadCoefficients, numBands> bandCoefficients;
-    std::array<BalanceBiquad, 2> preFilters;
     BalanceBandSplitter bandSplitter;
 
     std::vector<float> coefficientRing;
