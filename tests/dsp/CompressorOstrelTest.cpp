@@ -1065,11 +1065,7 @@ TEST (Compressor, UpwardStereoChannelsEqualEachChannelAlone)
             c->thresholdDb = -6.0;
             c->ratio = 4.3;
             c->rangeDb = 4.5;
-            c->kneeDb = 0.1;
-            c->attackTime = 0.002;
-            c->releaseTime = 0.05;
             c->rmsDetection = rms;
-            c->rmsCutoffHz = 100.0;
             c->linearEnvelopeMix = 0.3f;
         }
         auto both = input;
