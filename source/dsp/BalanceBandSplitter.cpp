@@ -9,8 +9,14 @@ constexpr int bandOf (int section) { return section % BalanceBandSplitter::numBa
 constexpr int sideOf (int section) { return section / BalanceBandSplitter::numBands; }
 } // namespace
 
-void BalanceBandSplitter::setCoefficients (const std::array<BiquadCoefficients, numBands>& bandCoefficients) noexcept
+void BalanceBandSplitter::setCoefficients (const BiquadCoefficients& preFilter, const std::array<BiquadCoefficients, numBands>& bandCoefficients) noexcept
 {
+    const auto broadcast = [] (float v) { return Vector { v, v, v, v }; };
+    preB0 = broadcast (preFilter.b0);
+    preB1 = broadcast (preFilter.b1);
+    preB2 = broadcast (preFilter.b2);
+    preA1 = broadcast (preFilter.a1);
+    preA2 = broadcast (preFilter.a2);
     for (int section = 0; section < numSections; ++section)
     {
         const auto& c = bandCoefficients[(size_t) bandOf (section)];
@@ -28,6 +34,8 @@ void BalanceBandSplitter::reset() noexcept
 {
     s1 = {};
     s2 = {};
+    preS1 = Vector {};
+    preS2 = Vector {};
 }
 
 void BalanceBandSplitter::process (const std::array<const float*, numSides>& sides, const std::array<float*, numSections>& bands, int n) noexcept
@@ -35,11 +43,18 @@ void BalanceBandSplitter::process (const std::array<const float*, numSides>& sid
     const auto& c = coefficients;
     auto state1 = s1;
     auto state2 = s2;
+    auto pre1 = preS1;
+    auto pre2 = preS2;
+    const bool bothSides = sides[1] != nullptr;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto left = sides[0][i];
-        const auto right = sides[1][i];
+        const Vector in { sides[0][i], bothSides ? sides[1][i] : sides[0][i], 0.0f, 0.0f };
+        const auto pre = preB0 * in + pre1;
+        pre1 = preB1 * in - preA1 * pre + pre2;
+        pre2 = preB2 * in - preA2 * pre;
+        const auto left = pre[0];
+        const auto right = bothSides ? pre[1] : pre[0];
         std::array<Vector, numVectors> x;
         for (int section = 0; section < numSections; ++section)
             x[(size_t) (section / lanes)][section % lanes] = sideOf (section) == 0 ? left : right;
@@ -58,16 +73,29 @@ void BalanceBandSplitter::process (const std::array<const float*, numSides>& sid
 
     s1 = state1;
     s2 = state2;
-    flushTinyState();
+    preS1[0] = pre1[0];
+    preS2[0] = pre2[0];
+    if (bothSides)
+    {
+        preS1[1] = pre1[1];
+        preS2[1] = pre2[1];
+    }
+    flushTinyState (bothSides);
 }
 
 // As BalanceBiquad does at the end of every call.
-void BalanceBandSplitter::flushTinyState() noexcept
+void BalanceBandSplitter::flushTinyState (bool bothSides) noexcept
 {
+    const auto flush = [] (float& state) { if (std::abs (state) <= 1.0e-8f) state = 0.0f; };
     for (size_t v = 0; v < (size_t) numVectors; ++v)
         for (int lane = 0; lane < lanes; ++lane)
         {
-            if (std::abs (s1[v][lane]) <= 1.0e-8f) s1[v][lane] = 0.0f;
-            if (std::abs (s2[v][lane]) <= 1.0e-8f) s2[v][lane] = 0.0f;
+            flush (s1[v][lane]);
+            flush (s2[v][lane]);
         }
+    for (int side = 0; side < (bothSides ? 2 : 1); ++side)
+    {
+        flush (preS1[side]);
+        flush (preS2[side]);
+    }
 }

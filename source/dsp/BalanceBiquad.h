@@ -39,19 +39,6 @@ public:
         flushTinyState();
     }
 
-    // Two filters over two channels in one loop: their chains overlap, each
-    // computes what its own process would.
-    static void processPair (BalanceBiquad& first, BalanceBiquad& second, float* a, float* b, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            a[i] = first.processSample (a[i]);
-            b[i] = second.processSample (b[i]);
-        }
-        first.flushTinyState();
-        second.flushTinyState();
-    }
-
     // Keeps decaying states from turning into denormals.
     void flushTinyState() noexcept
     {

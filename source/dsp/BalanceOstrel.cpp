@@ -1,7 +1,9 @@
 #include "BalanceOstrel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -101,17 +103,7 @@ float clampedCorrection (float average, float limit)
 
 } // namespace
 
-BalanceOstrel::BalanceOstrel()
-{
-    for (int side = 0; side < 2; ++side)
-    {
-        preFilters[(size_t) side].setCoefficients (preCoefficients);
-        for (int k = 0; k < numBands; ++k)
-        {
-            eqFilters[(size_t) side][(size_t) k].setCoefficients (eqCoefficients[(size_t) k]);
-        }
-    }
-}
+BalanceOstrel::BalanceOstrel() = default;
 
 BalanceOstrel::~BalanceOstrel() = default;
 
@@ -130,8 +122,6 @@ void BalanceOstrel::setContext (int newSampleRate, int numChannels, int maximumB
     juce::Logger::writeToLog ("Balance setContext called: fs: " + juce::String (newSampleRate));
     juce::Logger::writeToLog ("Balance setContext called: max: " + juce::String (maximumBlockSize));
 
-    for (auto& filter : preFilters)
-        filter.reset();
     bandSplitter.reset();
     designAnalysisFilters();
 
@@ -169,9 +159,8 @@ void BalanceOstrel::resetEqualiserState()
     const auto flat = designEqualiserTargets();
     for (int k = 0; k < numBands; ++k)
         eqCoefficients[(size_t) k] = flat[(size_t) k];
-    for (auto& side : eqFilters)
-        for (auto& filter : side)
-            filter.reset();
+    eqState1 = {};
+    eqState2 = {};
 
     ringReadPosition = ringWritePosition = 0;
     chunkCount = 0;
@@ -198,7 +187,7 @@ void BalanceOstrel::designAnalysisFilters()
     for (int k = 1; k < numBands - 1; ++k)
         bandCoefficients[(size_t) k] = bandPass (bandFrequencies[(size_t) k], sampleRate, analysisQ);
     bandCoefficients[numBands - 1] = highPass (bandFrequencies[numBands - 1], sampleRate, analysisQ);
-    bandSplitter.setCoefficients (bandCoefficients);
+    bandSplitter.setCoefficients (preCoefficients, bandCoefficients);
 }
 
 int BalanceOstrel::passLength() const noexcept
@@ -218,13 +207,7 @@ void BalanceOstrel::filterBands (juce::dsp::AudioBlock<float>& block)
     auto internal = toInternalRate.resample (analysisView);
     copyDetourBack (fromInternalRate.resample (internal));
 
-    const bool stereo = channels >= 2;
-    if (stereo)
-        BalanceBiquad::processPair (preFilters[0], preFilters[1], analysisBuffer.getWritePointer (0), analysisBuffer.getWritePointer (1), n);
-    else
-        preFilters[0].process (analysisBuffer.getWritePointer (0), n);
-
-    splitBands (n, stereo);
+    splitBands (n, channels >= 2);
 }
 
 void BalanceOstrel::copyDetourBack (juce::dsp::AudioBlock<float> detoured)
@@ -240,7 +223,7 @@ void BalanceOstrel::splitBands (int n, bool stereo)
     std::array<float*, BalanceBandSplitter::numSections> bands {};
     for (int section = 0; section < BalanceBandSplitter::numSections; ++section)
         bands[(size_t) section] = bandBuffers.getWritePointer (section);
-    bandSplitter.process ({ left, stereo ? analysisBuffer.getReadPointer (1) : left }, bands, n);
+    bandSplitter.process ({ left, stereo ? analysisBuffer.getReadPointer (1) : nullptr }, bands, n);
 }
 
 int BalanceOstrel::windowLengthFor (double seconds) const noexcept
@@ -261,65 +244,133 @@ void BalanceOstrel::measureRMS()
         right[(size_t) k] = bandBuffers.getReadPointer (numBands + k);
     }
 
+    followEnvelopes (left, right, n);
+    if (measuringEnabled && n > 0)
+        accumulateWindows (left, n);
+}
+
+void BalanceOstrel::accumulateWindows (const std::array<float*, numBands>& shares, int n)
+{
+    windowLength = windowLengthFor (measurementWindowSeconds);
     for (int i = 0; i < n; ++i)
     {
-        const auto shares = followEnvelopes (left, right, i);
         for (size_t k = 0; k < numBands; ++k)
-            left[k][i] = shares[k];
-
-        if (! measuringEnabled)
-            continue;
-
-        windowLength = windowLengthFor (measurementWindowSeconds);
-        for (size_t k = 0; k < numBands; ++k)
-            windowSums[k] += left[k][i] / (float) windowLength;
+            windowSums[k] += shares[k][i] / (float) windowLength;
         if (++windowCount >= windowLength)
             publishWindow();
     }
 }
 
-// One sample of every band's envelope, and each band's share of the middle
-// four. Four bands to a vector: the same operations, lane by lane, as one
-// band after the other (maxps(|r|, |l|) is jmax (|l|, |r|), NaN included).
-std::array<float, BalanceOstrel::numBands> BalanceOstrel::followEnvelopes (const std::array<float*, numBands>& left,
-                                                                           const std::array<const float*, numBands>& right, int i) noexcept
+namespace
 {
-    std::array<float, numBands> shares {};
+float shareOf (float envelope, float middle)
+{
+    const auto share = envelope / middle;
+    return std::isfinite (share) ? share : BalanceOstrel::shareFloor;
+}
+
 #if defined(__SSE2__)
-    const auto one = _mm_set1_ps (1.0f);
-    const auto magnitude = [] (__m128 v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); };
-    const __m128 l[2] { _mm_setr_ps (left[0][i], left[1][i], left[2][i], left[3][i]), _mm_setr_ps (left[4][i], left[5][i], 0.0f, 0.0f) };
-    const __m128 r[2] { _mm_setr_ps (right[0][i], right[1][i], right[2][i], right[3][i]), _mm_setr_ps (right[4][i], right[5][i], 0.0f, 0.0f) };
-    alignas (16) float env[8] { envelopes[0], envelopes[1], envelopes[2], envelopes[3], envelopes[4], envelopes[5], 0.0f, 0.0f };
-    for (int v = 0; v < 2; ++v)
+__m128 magnitude (__m128 v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+
+__m128 blend (__m128 mask, __m128 ifSet, __m128 ifClear) { return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear)); }
+
+// The two one-pole coefficients and their complements, in every lane.
+struct EnvelopeCoefficients
+{
+    __m128 attack, release, attackRest, releaseRest;
+
+    EnvelopeCoefficients (float a, float r)
+        : attack (_mm_set1_ps (a)), release (_mm_set1_ps (r)), attackRest (_mm_set1_ps (1.0f - a)), releaseRest (_mm_set1_ps (1.0f - r)) {}
+
+    __m128 follow (__m128 e, __m128 x) const
     {
-        const auto x = averageChannels ? magnitude (_mm_mul_ps (_mm_add_ps (l[v], r[v]), _mm_set1_ps (0.5f)))
-                                       : _mm_max_ps (magnitude (r[v]), magnitude (l[v]));
-        const auto e = _mm_load_ps (env + 4 * v);
         const auto rising = _mm_cmpgt_ps (x, e);
-        const auto c = _mm_or_ps (_mm_and_ps (rising, _mm_set1_ps (attackCoefficient)), _mm_andnot_ps (rising, _mm_set1_ps (releaseCoefficient)));
-        _mm_store_ps (env + 4 * v, _mm_add_ps (_mm_mul_ps (e, c), _mm_mul_ps (x, _mm_sub_ps (one, c))));
+        return _mm_add_ps (_mm_mul_ps (e, blend (rising, attack, release)), _mm_mul_ps (x, blend (rising, attackRest, releaseRest)));
     }
-    for (size_t k = 0; k < numBands; ++k)
-        envelopes[k] = env[k];
-#else
-    for (size_t k = 0; k < numBands; ++k)
+};
+
+// maxps(|r|, |l|) is jmax (|l|, |r|), NaN included.
+__m128 levelOf (__m128 l, __m128 r, bool average)
+{
+    return average ? magnitude (_mm_mul_ps (_mm_add_ps (l, r), _mm_set1_ps (0.5f))) : _mm_max_ps (magnitude (r), magnitude (l));
+}
+
+__m128 isFinite (__m128 v) { return _mm_cmplt_ps (magnitude (v), _mm_set1_ps (std::numeric_limits<float>::infinity())); }
+
+// One band's envelope over four samples: its share of the middle four.
+__m128 sharesOf (__m128 envelope, __m128 middle)
+{
+    const auto share = _mm_div_ps (envelope, middle);
+    return blend (isFinite (share), share, _mm_set1_ps (BalanceOstrel::shareFloor));
+}
+#endif
+} // namespace
+
+// Every band's envelope, and each band's share of the middle four, in place
+// of the left bands. Four samples at a time the bands are turned into lanes
+// (bands 1 to 4 in one vector, 5 and 6 in another) for the recursion and back
+// for the shares: the same operations, lane by lane, as one band after the
+// other, sample by sample.
+void BalanceOstrel::followEnvelopes (const std::array<float*, numBands>& left, const std::array<const float*, numBands>& right, int n) noexcept
+{
+#if defined(__SSE2__)
+    const EnvelopeCoefficients coefficients (attackCoefficient, releaseCoefficient);
+    auto low = _mm_setr_ps (envelopes[0], envelopes[1], envelopes[2], envelopes[3]);
+    auto high = _mm_setr_ps (envelopes[4], envelopes[5], 0.0f, 0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        const auto l = left[k][i];
-        const auto r = right[k][i];
-        const auto x = averageChannels ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
-        const auto c = x > envelopes[k] ? attackCoefficient : releaseCoefficient;
-        envelopes[k] = envelopes[k] * c + x * (1.0f - c);
+        __m128 bands[8];
+        for (size_t k = 0; k < numBands; ++k)
+            bands[k] = levelOf (_mm_loadu_ps (left[k] + i), _mm_loadu_ps (right[k] + i), averageChannels);
+        bands[6] = bands[7] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (bands[0], bands[1], bands[2], bands[3]);
+        _MM_TRANSPOSE4_PS (bands[4], bands[5], bands[6], bands[7]);
+        for (size_t j = 0; j < 4; ++j)
+        {
+            bands[j] = low = coefficients.follow (low, bands[j]);
+            bands[4 + j] = high = coefficients.follow (high, bands[4 + j]);
+        }
+        _MM_TRANSPOSE4_PS (bands[0], bands[1], bands[2], bands[3]);
+        _MM_TRANSPOSE4_PS (bands[4], bands[5], bands[6], bands[7]);
+
+        const auto middle = _mm_add_ps (_mm_add_ps (_mm_add_ps (bands[1], bands[2]), bands[3]), bands[4]);
+        for (size_t k = 0; k < numBands; ++k)
+            _mm_storeu_ps (left[k] + i, sharesOf (bands[k], middle));
+    }
+    for (; i < n; ++i)
+    {
+        low = coefficients.follow (low, levelOf (_mm_setr_ps (left[0][i], left[1][i], left[2][i], left[3][i]),
+                                                 _mm_setr_ps (right[0][i], right[1][i], right[2][i], right[3][i]), averageChannels));
+        high = coefficients.follow (high, levelOf (_mm_setr_ps (left[4][i], left[5][i], 0.0f, 0.0f),
+                                                   _mm_setr_ps (right[4][i], right[5][i], 0.0f, 0.0f), averageChannels));
+        alignas (16) float e[8];
+        _mm_store_ps (e, low);
+        _mm_store_ps (e + 4, high);
+        const auto middle = e[1] + e[2] + e[3] + e[4];
+        for (size_t k = 0; k < numBands; ++k)
+            left[k][i] = shareOf (e[k], middle);
+    }
+    alignas (16) float e[8];
+    _mm_store_ps (e, low);
+    _mm_store_ps (e + 4, high);
+    std::copy_n (e, numBands, envelopes.begin());
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        for (size_t k = 0; k < numBands; ++k)
+        {
+            const auto l = left[k][i];
+            const auto r = right[k][i];
+            const auto x = averageChannels ? std::abs ((l + r) * 0.5f) : juce::jmax (std::abs (l), std::abs (r));
+            const auto c = x > envelopes[k] ? attackCoefficient : releaseCoefficient;
+            envelopes[k] = envelopes[k] * c + x * (1.0f - c);
+        }
+        const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
+        for (size_t k = 0; k < numBands; ++k)
+            left[k][i] = shareOf (envelopes[k], middle);
     }
 #endif
-
-    const auto middle = envelopes[1] + envelopes[2] + envelopes[3] + envelopes[4];
-    for (size_t k = 0; k < numBands; ++k)
-    {
-        const auto share = envelopes[k] / middle;
-        shares[k] = std::isfinite (share) ? share : shareFloor;
-    }
-    return shares;
 }
 
 void BalanceOstrel::publishWindow()
@@ -346,7 +397,20 @@ void BalanceOstrel::calculateCV()
             reference = shareFloor;
 
         auto* values = bandBuffers.getWritePointer (k);
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // maxps (v, floor) is jmax (v, floor) for every finite v.
+        const auto floor = _mm_set1_ps (shareFloor);
+        const auto wanted = _mm_set1_ps (reference);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = _mm_loadu_ps (values + i);
+            const auto share = blend (isFinite (v), _mm_max_ps (v, floor), floor);
+            const auto correction = _mm_div_ps (wanted, share);
+            _mm_storeu_ps (values + i, blend (isFinite (correction), correction, floor));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const auto share = std::isfinite (values[i]) ? juce::jmax (values[i], shareFloor) : shareFloor;
             const auto correction = reference / share;
@@ -373,15 +437,15 @@ void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
     chunkLength = n < defaultChunkLength ? n : defaultChunkLength;
     rampLength = defaultChunkLength;
 
-    for (int i = 0; i < n; ++i)
+    // Up to the end of each chunk, then the chunk's design.
+    for (int i = 0; i < n;)
     {
-        for (int k = 0; k < numBands; ++k)
-        {
-            const auto v = getCorrectionValues (k)[i];
-            chunkSums[(size_t) k] += (std::isfinite (v) ? v : 1.0f) / (float) chunkLength;
-        }
-        if (++chunkCount >= chunkLength)
-            completeChunk (n - 1 - i);
+        const auto count = juce::jmin (n - i, juce::jmax (1, chunkLength - chunkCount));
+        addToChunkSums (i, count);
+        i += count;
+        chunkCount += count;
+        if (chunkCount >= chunkLength)
+            completeChunk (n - i);
     }
 
     smoothCoefficients (n);
@@ -392,6 +456,51 @@ void BalanceOstrel::equalise (juce::dsp::AudioBlock<float>& block)
 
     const auto w = correctionWeight;
     audio.multiplyBy ((1.0f - w) + w * decibelsToGain (makeUpGainDb));
+}
+
+// Every band's sum in sample order; four samples at a time the bands are
+// turned into vector lanes, as the envelopes are.
+void BalanceOstrel::addToChunkSums (int start, int count) noexcept
+{
+    const auto divisor = (float) chunkLength;
+    const auto end = start + count;
+    int i = start;
+#if defined(__SSE2__)
+    if (count >= 4)
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        const auto d = _mm_set1_ps (divisor);
+        auto low = _mm_loadu_ps (chunkSums.data());
+        auto high = _mm_setr_ps (chunkSums[4], chunkSums[5], 0.0f, 0.0f);
+        for (; i + 4 <= end; i += 4)
+        {
+            __m128 bands[8];
+            for (int k = 0; k < numBands; ++k)
+            {
+                const auto v = _mm_loadu_ps (getCorrectionValues (k) + i);
+                bands[k] = _mm_div_ps (blend (isFinite (v), v, one), d);
+            }
+            bands[6] = bands[7] = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS (bands[0], bands[1], bands[2], bands[3]);
+            _MM_TRANSPOSE4_PS (bands[4], bands[5], bands[6], bands[7]);
+            for (int j = 0; j < 4; ++j)
+            {
+                low = _mm_add_ps (low, bands[j]);
+                high = _mm_add_ps (high, bands[4 + j]);
+            }
+        }
+        alignas (16) float sums[8];
+        _mm_store_ps (sums, low);
+        _mm_store_ps (sums + 4, high);
+        std::copy_n (sums, numBands, chunkSums.begin());
+    }
+#endif
+    for (; i < end; ++i)
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto v = getCorrectionValues (k)[i];
+            chunkSums[(size_t) k] += (std::isfinite (v) ? v : 1.0f) / divisor;
+        }
 }
 
 void BalanceOstrel::delayOnly (juce::dsp::AudioBlock<float>& block)
@@ -515,28 +624,43 @@ void BalanceOstrel::loadEqualiserCoefficients (int ringIndex) noexcept
     }
 }
 
+// The six sections of both sides sample by sample, left in lane 0 and right
+// in lane 1, reading each sample's coefficients from the ring: each lane
+// computes what a BalanceBiquad cascade computes, in the same order.
 void BalanceOstrel::filterAudio (juce::dsp::AudioBlock<float>& block, int n)
 {
     const bool stereo = block.getNumChannels() >= 2 && spec.numChannels >= 2;
     auto* left = block.getChannelPointer (0);
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+    const auto broadcast = [] (float v) { return SideVector { v, v, v, v }; };
 
+    auto s1 = eqState1;
+    auto s2 = eqState2;
     for (int i = 0; i < n; ++i)
     {
-        loadEqualiserCoefficients (wrapRingIndex (ringReadPosition + i));
-
-        auto x = left[i];
-        for (auto& filter : eqFilters[0])
-            x = filter.processSample (x);
-        left[i] = x;
-
-        if (right == nullptr)
-            continue;
-        auto y = right[i];
-        for (auto& filter : eqFilters[1])
-            y = filter.processSample (y);
-        right[i] = y;
+        const auto* frame = ringFrame (wrapRingIndex (ringReadPosition + i));
+        SideVector x { left[i], right != nullptr ? right[i] : 0.0f, 0.0f, 0.0f };
+        for (size_t k = 0; k < numBands; ++k, frame += coefficientsPerBand)
+        {
+            const auto y = broadcast (frame[0]) * x + s1[k];
+            s1[k] = broadcast (frame[1]) * x - broadcast (frame[3]) * y + s2[k];
+            s2[k] = broadcast (frame[2]) * x - broadcast (frame[4]) * y;
+            x = y;
+        }
+        left[i] = x[0];
+        if (right != nullptr)
+            right[i] = x[1];
     }
+    // A block of one side leaves the right side's sections as they stood.
+    for (size_t k = 0; right == nullptr && k < numBands; ++k)
+    {
+        s1[k][1] = eqState1[k][1];
+        s2[k][1] = eqState2[k][1];
+    }
+    eqState1 = s1;
+    eqState2 = s2;
+    if (n > 0)
+        loadEqualiserCoefficients (wrapRingIndex (ringReadPosition + n - 1));
 }
 
 bool BalanceOstrel::delayHoldsOnlySilence() const

@@ -94,8 +94,10 @@ private:
     int windowLengthFor (double seconds) const noexcept;
     void copyDetourBack (juce::dsp::AudioBlock<float> detoured);
     void splitBands (int n, bool stereo);
-    std::array<float, numBands> followEnvelopes (const std::array<float*, numBands>& left, const std::array<const float*, numBands>& right, int i) noexcept;
+    void followEnvelopes (const std::array<float*, numBands>& left, const std::array<const float*, numBands>& right, int n) noexcept;
+    void accumulateWindows (const std::array<float*, numBands>& shares, int n);
     void publishWindow();
+    void addToChunkSums (int start, int count) noexcept;
     void completeChunk (int samplesLeft);
     std::array<BiquadCoefficients, numBands> designEqualiserTargets() const;
     void writeRamp (const std::array<BiquadCoefficients, numBands>& targets);
@@ -129,7 +131,6 @@ private:
 
     BiquadCoefficients preCoefficients;
     std::array<BiquadCoefficients, numBands> bandCoefficients;
-    std::array<BalanceBiquad, 2> preFilters;
     BalanceBandSplitter bandSplitter;
 
     std::vector<float> coefficientRing;
@@ -138,7 +139,9 @@ private:
     int ringReadPosition = 0;
     int ringWritePosition = 0;
     std::array<BiquadCoefficients, numBands> eqCoefficients;
-    std::array<std::array<BalanceBiquad, numBands>, 2> eqFilters;
+    // The equaliser's section states, the left side in lane 0, the right in lane 1.
+    using SideVector = float __attribute__ ((vector_size (4 * sizeof (float))));
+    std::array<SideVector, numBands> eqState1 {}, eqState2 {};
     SampleDelayLine eqDelayLine { maximumDelaySamples };
 
     r8wrapperOstrel toInternalRate;

@@ -1,6 +1,7 @@
 #include "CompressorOstrel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1246,20 +1247,57 @@ void CompressorOstrel::processUpwards (juce::dsp::AudioBlock<float>& block)
 
 // As the downward form: levels and gains of the piece in vector loops, the two
 // envelopes sample by sample, then the divisors in vector loops.
+// The boost's two envelopes of numChannels channels from firstChannel on,
+// the channels' recursions side by side in one loop so that their latencies
+// overlap; each channel's operations are those it would do alone.
+template <int numChannels>
+void CompressorOstrel::followUpwardEnvelopes (int count, double attack, double release, int firstChannel)
+{
+    std::array<const double*, (size_t) numChannels> boost, z;
+    std::array<double*, (size_t) numChannels> b, d;
+    std::array<double, (size_t) numChannels> envelope, linear;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = firstChannel + c;
+        boost[(size_t) c] = lane (Lane::reduction, ch);
+        z[(size_t) c] = lane (Lane::gain, ch);
+        b[(size_t) c] = lane (Lane::envelope, ch);
+        d[(size_t) c] = lane (Lane::linear, ch);
+        envelope[(size_t) c] = dbEnvelope[(size_t) ch];
+        linear[(size_t) c] = linearEnvelope[(size_t) ch];
+    }
+
+    for (int i = 0; i < count; ++i)
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const auto qb = envelope[c] < -boost[c][i] ? attack : release;
+            envelope[c] = qb * envelope[c] - (1.0 - qb) * boost[c][i];
+            b[c][i] = envelope[c];
+
+            const auto target = boost[c][i] >= 100.0 ? 0.0 : z[c][i];
+            linear[c] = std::max (0.0, linear[c]);
+            const auto qd = linear[c] < target ? attack : release;
+            linear[c] = qd * linear[c] + (1.0 - qd) * target;
+            d[c][i] = linear[c];
+        }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        dbEnvelope[(size_t) (firstChannel + c)] = envelope[(size_t) c];
+        linearEnvelope[(size_t) (firstChannel + c)] = linear[(size_t) c];
+    }
+}
+
 void CompressorOstrel::processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack,
                                             double release, double rmsCoeff)
 {
     if (rmsDetection)
         detectRms (block, start, count, channels, rmsCoeff);
-    const auto mix = (double) linearEnvelopeMix;
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* samples = block.getChannelPointer ((size_t) ch) + start;
         auto* level = lane (Lane::over, ch);
         auto* boost = lane (Lane::reduction, ch);
-        auto* z = lane (Lane::gain, ch);
-        auto* b = lane (Lane::envelope, ch);
-        auto* d = lane (Lane::linear, ch);
         if (! rmsDetection)
             for (int i = 0; i < count; ++i)
                 level[i] = std::abs ((double) samples[i]);
@@ -1271,23 +1309,23 @@ void CompressorOstrel::processUpwardsPiece (juce::dsp::AudioBlock<float>& block,
             boost[i] = std::min (rangeDb, boostTarget);
             level[i] = -boost[i];
         }
-        BlockMath::decibelsToGain (level, z, count);
+        BlockMath::decibelsToGain (level, lane (Lane::gain, ch), count);
+    }
 
-        auto& envelope = dbEnvelope[(size_t) ch];
-        auto& linear = linearEnvelope[(size_t) ch];
-        for (int i = 0; i < count; ++i)
-        {
-            const auto qb = envelope < -boost[i] ? attack : release;
-            envelope = qb * envelope - (1.0 - qb) * boost[i];
-            b[i] = envelope;
+    if (channels == 2)
+        followUpwardEnvelopes<2> (count, attack, release);
+    else
+        for (int ch = 0; ch < channels; ++ch)
+            followUpwardEnvelopes<1> (count, attack, release, ch);
 
-            const auto target = boost[i] >= 100.0 ? 0.0 : z[i];
-            linear = std::max (0.0, linear);
-            const auto qd = linear < target ? attack : release;
-            linear = qd * linear + (1.0 - qd) * target;
-            d[i] = linear;
-        }
-
+    const auto mix = (double) linearEnvelopeMix;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* samples = block.getChannelPointer ((size_t) ch) + start;
+        auto* level = lane (Lane::over, ch);
+        auto* z = lane (Lane::gain, ch);
+        const auto* b = lane (Lane::envelope, ch);
+        auto* d = lane (Lane::linear, ch);
         BlockMath::gainToDecibelsFloored (d, d, count, levelFloorDb);
         for (int i = 0; i < count; ++i)
             level[i] = -(b[i] * (1.0 - mix) + mix * d[i] - makeupDb);

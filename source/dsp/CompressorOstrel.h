@@ -145,6 +145,8 @@ private:
     void fillPendingQuietLanes();
     // From the magnitudes in over to the gain law's lanes.
     void computeGainLaw (double* over, double* reduction, double* limited, double* gain, int count) const;
+    template <int numChannels>
+    void followUpwardEnvelopes (int count, double attack, double release, int firstChannel = 0);
     void processUpwardsPiece (juce::dsp::AudioBlock<float>& block, size_t start, int count, int channels, double attack, double release,
                               double rmsCoeff);
     void computeBoostedReductions (int count, const GainLawLanes::Law& law, double* over, double* reduction, double* limited, double* gain) const;

@@ -12,6 +12,18 @@ inline Complex times (Complex a, Complex b)
     return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
 }
 
+// Bin k of the real transform from bin k of the paired one and its mirror
+// (bin n - k, taken conjugated).
+inline Complex splitBin (Complex z, Complex mirrorSource, Complex twiddle)
+{
+    const auto mirrored = std::conj (mirrorSource);
+    const Complex even { 0.5f * (z.real() + mirrored.real()), 0.5f * (z.imag() + mirrored.imag()) };
+    // (z - mirrored) / 2i
+    const Complex odd { 0.5f * (z.imag() - mirrored.imag()), -0.5f * (z.real() - mirrored.real()) };
+    const auto turned = times (twiddle, odd);
+    return { even.real() + turned.real(), even.imag() + turned.imag() };
+}
+
 void multiplyAdd (Complex* out, const Complex* sum, const Complex* a, const Complex* b, size_t bins)
 {
     for (size_t i = 0; i < bins; ++i)
@@ -44,7 +56,7 @@ void PartitionedConvolver::prepare (const float* impulseResponse, int length, in
         std::fill (timeBuffer.begin(), timeBuffer.end(), 0.0f);
         const auto start = p * partitionSize;
         std::copy_n (impulseResponse + start, std::min (partitionSize, length - start), timeBuffer.begin());
-        forwardTransform (timeBuffer.data(), spectrumOf (responseSpectra, p));
+        forwardTransform (timeBuffer.data(), timeBuffer.size(), spectrumOf (responseSpectra, p));
     }
 
     for (auto& channel : channels)
@@ -97,12 +109,11 @@ void PartitionedConvolver::processWithinPartition (Channel& channel, float* samp
         accumulateOlderPartitions (channel);
 
     std::copy_n (samples, numSamples, channel.inputPartition.begin() + fillPosition);
-    std::copy (channel.inputPartition.begin(), channel.inputPartition.end(), timeBuffer.begin());
-    std::fill (timeBuffer.begin() + partitionSize, timeBuffer.end(), 0.0f);
-    forwardTransform (timeBuffer.data(), spectrum.data());
+    forwardTransform (channel.inputPartition.data(), (size_t) partitionSize, spectrum.data());
 
+    // With one partition no older spectrum is ever read.
     const auto partitionComplete = fillPosition + numSamples == partitionSize;
-    if (partitionComplete)
+    if (partitionComplete && numPartitions > 1)
         std::copy (spectrum.begin(), spectrum.end(), spectrumOf (channel.inputSpectra, newestPartition));
 
     // This partition by the response's first, plus what the earlier ones add.
@@ -132,24 +143,22 @@ void PartitionedConvolver::accumulateOlderPartitions (Channel& channel)
 }
 
 // Even samples as real parts, odd as imaginary: the half-size transform holds
-// both halves' spectra, parted by their symmetry.
-void PartitionedConvolver::forwardTransform (const float* samples, Complex* bins)
+// both halves' spectra, parted by their symmetry. The samples from count on
+// (an even number) are zeros.
+void PartitionedConvolver::forwardTransform (const float* samples, size_t count, Complex* bins)
 {
     const auto half = (size_t) partitionSize;
-    for (size_t n = 0; n < half; ++n)
+    for (size_t n = 0; n < count / 2; ++n)
         pairs[n] = { samples[2 * n], samples[2 * n + 1] };
+    std::fill (pairs.begin() + (std::ptrdiff_t) (count / 2), pairs.end(), Complex {});
     fft->perform (pairs.data(), pairsTransformed.data(), false);
 
-    for (size_t k = 0; k <= half; ++k)
-    {
-        const auto z = pairsTransformed[k % half];
-        const auto mirrored = std::conj (pairsTransformed[(half - k) % half]);
-        const Complex even { 0.5f * (z.real() + mirrored.real()), 0.5f * (z.imag() + mirrored.imag()) };
-        // (z - mirrored) / 2i
-        const Complex odd { 0.5f * (z.imag() - mirrored.imag()), -0.5f * (z.real() - mirrored.real()) };
-        const auto turned = times (twiddles[k], odd);
-        bins[k] = { even.real() + turned.real(), even.imag() + turned.imag() };
-    }
+    // Bins 0 and half both pair the transform's bin 0 with itself.
+    const auto* z = pairsTransformed.data();
+    bins[0] = splitBin (z[0], z[0], twiddles[0]);
+    for (size_t k = 1; k < half; ++k)
+        bins[k] = splitBin (z[k], z[half - k], twiddles[k]);
+    bins[half] = splitBin (z[0], z[0], twiddles[half]);
 }
 
 void PartitionedConvolver::inverseTransform (const Complex* bins, float* samples)

@@ -42,7 +42,7 @@ private:
 
     void processWithinPartition (Channel& channel, float* samples, int numSamples);
     void accumulateOlderPartitions (Channel& channel);
-    void forwardTransform (const float* samples, Complex* bins);
+    void forwardTransform (const float* samples, size_t count, Complex* bins);
     void inverseTransform (const Complex* bins, float* samples);
 
     // Bins 0 to partitionSize of a real transform of twice the partition.

@@ -75,11 +75,8 @@ void Push::designShelves (double sampleRate)
                                               aPlus1 - aMinus1 * cosW + beta,
                                               2.0f * (aMinus1 - aPlus1 * cosW),
                                               aPlus1 - aMinus1 * cosW - beta };
-    for (auto& filter : shelfFilters)
-    {
-        filter.coefficients = new juce::dsp::IIR::Coefficients<float> (coefficients);
-        filter.reset();
-    }
+    shelf.setCoefficients (juce::dsp::IIR::Coefficients<float> (coefficients));
+    shelf.reset();
 }
 
 juce::dsp::AudioBlock<float> Push::wetBlock (int numSamples)
@@ -195,11 +192,7 @@ void Push::filterPath (int numSamples)
 {
     auto wet = wetBlock (numSamples);
     convolver.process (wet.getChannelPointer (0), pathChannels == 2 ? wet.getChannelPointer (1) : nullptr, numSamples);
-    for (size_t c = 0; c < (size_t) pathChannels; ++c)
-    {
-        auto channel = wet.getSingleChannelBlock (c);
-        shelfFilters[c].process (juce::dsp::ProcessContextReplacing<float> (channel));
-    }
+    shelf.process (wet.getChannelPointer (0), pathChannels == 2 ? wet.getChannelPointer (1) : nullptr, numSamples);
 }
 
 void Push::mixInto (juce::dsp::AudioBlock<float>& block, int numSamples)

@@ -9,6 +9,7 @@
 #include "dsp/PartitionedConvolver.h"
 #include "dsp/SampleDelayLine.h"
 #include "dsp/SoftSaturation.h"
+#include "dsp/TwoChannelBiquad.h"
 
 // The weight stage: a parallel path (compressed down, then up, band-passed by
 // a linear-phase convolution, tamed by a high shelf and softly saturated)
@@ -56,7 +57,7 @@ public:
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> copyBuffer;
     PartitionedConvolver convolver;
-    std::array<juce::dsp::IIR::Filter<float>, 2> shelfFilters;
+    TwoChannelBiquad shelf;
     juce::dsp::ProcessSpec spec { 48000.0, 512, 1 };
     SampleDelayLine dryDelay { maxDryDelaySamples };
     SoftSaturation saturation;

@@ -16,7 +16,7 @@ int outputCapacityFor (int maximumInput, double ratio)
     return (int) std::ceil ((double) maximumInput * ratio) + outputMargin;
 }
 
-// Converts all of the input (null: zeros) into at most capacity samples
+// Converts all of the input frames (null: zeros) into at most capacity frames
 // (null: discarded); gives the count written.
 template <typename Library>
 int convert (Library& library, float* input, unsigned numInput, float* output, unsigned capacity)
@@ -43,7 +43,7 @@ bool isWholeNumber (double value)
 }
 } // namespace
 
-// One channel's converter: the library's tabulated one for the ratios of
+// The converter of every channel: the library's tabulated one for the ratios of
 // whole-number rates it supports (half the work), its interpolating one
 // for any other ratio.
 struct r8wrapperOstrel::Converter
@@ -52,13 +52,13 @@ struct r8wrapperOstrel::Converter
     VResampler interpolating;
     bool usesTabulated = false;
 
-    bool setup (double inputRate, double outputRate, double relativeCutoff)
+    bool setup (double inputRate, double outputRate, unsigned channels, double relativeCutoff)
     {
         usesTabulated = isWholeNumber (inputRate) && isWholeNumber (outputRate)
-                     && tabulated.setup ((unsigned) inputRate, (unsigned) outputRate, 1, filterHalfLength, relativeCutoff) == 0;
+                     && tabulated.setup ((unsigned) inputRate, (unsigned) outputRate, channels, filterHalfLength, relativeCutoff) == 0;
         if (usesTabulated)
             primeWithZeros (tabulated);
-        else if (interpolating.setup (outputRate / inputRate, 1, filterHalfLength, relativeCutoff) == 0)
+        else if (interpolating.setup (outputRate / inputRate, channels, filterHalfLength, relativeCutoff) == 0)
             primeWithZeros (interpolating);
         else
             return false;
@@ -84,57 +84,72 @@ void r8wrapperOstrel::setContext (juce::dsp::ProcessSpec input, juce::dsp::Proce
     const bool ratesMatch = input.sampleRate == output.sampleRate;
     juce::Logger::writeToLog ("resampler fs is it matching: " + juce::String (ratesMatch ? 1.0 : 0.0));
 
-    for (auto& converter : resamplers)
-        converter.reset();
+    converter.reset();
     if (! ratesMatch)
-        createConverters();
+        createConverter();
 
     const auto ratio = isPassThrough() ? 1.0 : output.sampleRate / input.sampleRate;
     const auto capacity = outputCapacityFor ((int) input.maximumBlockSize, ratio);
     outputBuffer.setSize (numChannels, capacity, false, true, true);
+    const auto interleaves = ! isPassThrough() && numChannels == 2;
+    interleavedInput.assign (interleaves ? 2 * (size_t) input.maximumBlockSize : 0, 0.0f);
+    interleavedOutput.assign (interleaves ? 2 * (size_t) capacity : 0, 0.0f);
 }
 
-void r8wrapperOstrel::createConverters()
+void r8wrapperOstrel::createConverter()
 {
-    const auto relativeCutoff = 1.0 - transitionBandPercent / 100.0;
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto converter = std::make_unique<Converter>();
-        if (! converter->setup (inputSpec.sampleRate, outputSpec.sampleRate, relativeCutoff))
-        {
-            // A ratio the library cannot convert: the signal passes unconverted.
-            for (auto& created : resamplers)
-                created.reset();
-            return;
-        }
-        resamplers[(size_t) channel] = std::move (converter);
-    }
+    converter = std::make_unique<Converter>();
+    // A ratio the library cannot convert: the signal passes unconverted.
+    if (! converter->setup (inputSpec.sampleRate, outputSpec.sampleRate, (unsigned) numChannels, 1.0 - transitionBandPercent / 100.0))
+        converter.reset();
 }
 
 juce::dsp::AudioBlock<float> r8wrapperOstrel::resample (juce::dsp::AudioBlock<float>& block)
 {
     const auto numInput = juce::jmin ((int) block.getNumSamples(), (int) inputSpec.maximumBlockSize);
-    const auto lastSourceChannel = (int) block.getNumChannels() - 1;
-    const auto capacity = outputBuffer.getNumSamples();
-    int produced = 0;
+    int produced = numInput;
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    if (isPassThrough())
     {
-        auto* source = block.getChannelPointer ((size_t) juce::jmin (channel, lastSourceChannel));
-        auto* destination = outputBuffer.getWritePointer (channel);
-
-        if (isPassThrough())
+        const auto lastSourceChannel = (int) block.getNumChannels() - 1;
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            std::copy (source, source + numInput, destination);
-            produced = numInput;
-            continue;
+            const auto* source = block.getChannelPointer ((size_t) juce::jmin (channel, lastSourceChannel));
+            std::copy (source, source + numInput, outputBuffer.getWritePointer (channel));
         }
-
-        const auto count = resamplers[(size_t) channel]->process (source, numInput, destination, capacity);
-        if (channel == 0)
-            produced = count;
+    }
+    else if (numChannels == 1)
+    {
+        produced = converter->process (block.getChannelPointer (0), numInput, outputBuffer.getWritePointer (0), outputBuffer.getNumSamples());
+    }
+    else
+    {
+        produced = convertInterleaved (block, numInput);
     }
 
     return juce::dsp::AudioBlock<float> (outputBuffer).getSubBlock (0, (size_t) produced);
+}
+
+// A block of one channel feeds both sides.
+int r8wrapperOstrel::convertInterleaved (juce::dsp::AudioBlock<float>& block, int numInput)
+{
+    const auto* left = block.getChannelPointer (0);
+    const auto* right = block.getChannelPointer (block.getNumChannels() > 1 ? 1 : 0);
+    auto* frames = interleavedInput.data();
+    for (int i = 0; i < numInput; ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+
+    const auto produced = converter->process (frames, numInput, interleavedOutput.data(), outputBuffer.getNumSamples());
+    const auto* converted = interleavedOutput.data();
+    auto* outLeft = outputBuffer.getWritePointer (0);
+    auto* outRight = outputBuffer.getWritePointer (1);
+    for (int i = 0; i < produced; ++i)
+    {
+        outLeft[i] = converted[2 * i];
+        outRight[i] = converted[2 * i + 1];
+    }
+    return produced;
 }

@@ -2,12 +2,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <memory>
+#include <vector>
 
 // Sample-rate converter for blocks of one or two float channels, one
-// zita-resampler converter per channel. Equal rates pass the samples through
-// unchanged. The number of samples a call returns follows the rate ratio and
+// zita-resampler converter for all of them (two channels interleaved: the
+// library filters each one as a converter of its own would, and shares its
+// bookkeeping between them). Equal rates pass the samples through unchanged. The number of samples a call returns follows the rate ratio and
 // may differ from one call to the next by one sample.
 class r8wrapperOstrel
 {
@@ -38,14 +39,17 @@ public:
 private:
     struct Converter;
 
-    void createConverters();
-    bool isPassThrough() const noexcept { return resamplers[0] == nullptr; }
+    void createConverter();
+    bool isPassThrough() const noexcept { return converter == nullptr; }
+    int convertInterleaved (juce::dsp::AudioBlock<float>& block, int numInput);
 
     juce::dsp::ProcessSpec inputSpec {};
     juce::dsp::ProcessSpec outputSpec {};
     juce::AudioBuffer<float> outputBuffer;
     int numChannels = 2;
-    std::array<std::unique_ptr<Converter>, 2> resamplers;
+    std::unique_ptr<Converter> converter;
+    std::vector<float> interleavedInput;
+    std::vector<float> interleavedOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (r8wrapperOstrel)
 };

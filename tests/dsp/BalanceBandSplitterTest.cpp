@@ -10,8 +10,9 @@
 #include <functional>
 #include <limits>
 
-// The bank must give every band exactly what one BalanceBiquad per band and
-// side gives, call after call, for any signal.
+// The bank must give every band exactly what one BalanceBiquad pre-filter per
+// side followed by one BalanceBiquad per band and side gives, call after
+// call, for any signal.
 namespace
 {
 using Signal = std::function<float (int channel, int index)>;
@@ -52,13 +53,19 @@ bool sameBits (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-std::array<BiquadCoefficients, BalanceBandSplitter::numBands> analysisCoefficientsAt (int rate)
+struct AnalysisCoefficients
+{
+    BiquadCoefficients preFilter;
+    std::array<BiquadCoefficients, BalanceBandSplitter::numBands> bands;
+};
+
+AnalysisCoefficients analysisCoefficientsAt (int rate)
 {
     BalanceOstrel balance;
     balance.setContext (rate, 2, 512);
-    std::array<BiquadCoefficients, BalanceBandSplitter::numBands> coefficients;
+    AnalysisCoefficients coefficients { balance.getPreFilterCoefficients(), {} };
     for (int k = 0; k < BalanceBandSplitter::numBands; ++k)
-        coefficients[(size_t) k] = balance.getBandFilterCoefficients (k);
+        coefficients.bands[(size_t) k] = balance.getBandFilterCoefficients (k);
     return coefficients;
 }
 } // namespace
@@ -71,37 +78,49 @@ TEST (BalanceBandSplitter, EveryBandEqualsItsOwnBiquadBitForBit)
 
     for (const auto rate : rates)
         for (const auto& signal : signalCases())
-            for (const bool sameInputOnBothSides : { false, true })
+            for (const char* mode : { "stereo", "mono", "alternating" })
             {
-                SCOPED_TRACE (testing::Message() << rate << " Hz, " << signal.name << (sameInputOnBothSides ? ", mono" : ", stereo"));
+                SCOPED_TRACE (testing::Message() << rate << " Hz, " << signal.name << ", " << mode);
                 const auto coefficients = analysisCoefficientsAt (rate);
                 BalanceBandSplitter splitter;
-                splitter.setCoefficients (coefficients);
+                splitter.setCoefficients (coefficients.preFilter, coefficients.bands);
+                std::array<BalanceBiquad, 2> preFilters;
                 std::array<std::array<BalanceBiquad, BalanceBandSplitter::numBands>, 2> reference;
+                for (auto& filter : preFilters)
+                    filter.setCoefficients (coefficients.preFilter);
                 for (auto& side : reference)
                     for (int k = 0; k < BalanceBandSplitter::numBands; ++k)
-                        side[(size_t) k].setCoefficients (coefficients[(size_t) k]);
+                        side[(size_t) k].setCoefficients (coefficients.bands[(size_t) k]);
 
                 juce::AudioBuffer<float> input (2, length);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < length; ++i)
-                        input.setSample (c, i, signal.sample (sameInputOnBothSides ? 0 : c, i));
+                        input.setSample (c, i, signal.sample (c, i));
 
+                juce::AudioBuffer<float> preFiltered (2, length);
                 juce::AudioBuffer<float> bands (BalanceBandSplitter::numSections, length);
                 juce::AudioBuffer<float> expected (BalanceBandSplitter::numSections, length);
                 int mismatches = 0;
                 for (int start = 0, call = 0; start < length; ++call)
                 {
                     const auto n = std::min (callSizes[call % 5], length - start);
+                    const auto oneSide = mode[0] == 'm' || (mode[0] == 'a' && call % 2 == 1);
+                    // One side: the second side's bands split the first side's pre-filtered signal.
+                    for (int side = 0; side < (oneSide ? 1 : 2); ++side)
+                    {
+                        std::copy_n (input.getReadPointer (side, start), n, preFiltered.getWritePointer (side, start));
+                        preFilters[(size_t) side].process (preFiltered.getWritePointer (side, start), n);
+                    }
                     std::array<float*, BalanceBandSplitter::numSections> outputs {};
                     for (int s = 0; s < BalanceBandSplitter::numSections; ++s)
                     {
+                        const auto side = s / BalanceBandSplitter::numBands;
                         outputs[(size_t) s] = bands.getWritePointer (s, start);
                         auto* band = expected.getWritePointer (s, start);
-                        std::copy_n (input.getReadPointer (s / BalanceBandSplitter::numBands, start), n, band);
-                        reference[(size_t) (s / BalanceBandSplitter::numBands)][(size_t) (s % BalanceBandSplitter::numBands)].process (band, n);
+                        std::copy_n (preFiltered.getReadPointer (oneSide ? 0 : side, start), n, band);
+                        reference[(size_t) side][(size_t) (s % BalanceBandSplitter::numBands)].process (band, n);
                     }
-                    splitter.process ({ input.getReadPointer (0, start), input.getReadPointer (1, start) }, outputs, n);
+                    splitter.process ({ input.getReadPointer (0, start), oneSide ? nullptr : input.getReadPointer (1, start) }, outputs, n);
                     start += n;
                 }
 
@@ -117,8 +136,8 @@ TEST (BalanceBandSplitter, ResetForgetsThePast)
 {
     const auto coefficients = analysisCoefficientsAt (48000);
     BalanceBandSplitter used, fresh;
-    used.setCoefficients (coefficients);
-    fresh.setCoefficients (coefficients);
+    used.setCoefficients (coefficients.preFilter, coefficients.bands);
+    fresh.setCoefficients (coefficients.preFilter, coefficients.bands);
 
     const auto signal = noise (2, 256, 3);
     juce::AudioBuffer<float> bands (BalanceBandSplitter::numSections, 256), freshBands (BalanceBandSplitter::numSections, 256);
@@ -136,32 +155,4 @@ TEST (BalanceBandSplitter, ResetForgetsThePast)
     for (int s = 0; s < BalanceBandSplitter::numSections; ++s)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (bands.getSample (s, i), freshBands.getSample (s, i)) << "section " << s << " sample " << i;
-}
-
-TEST (BalanceBiquad, ProcessPairEqualsEachFilterOnItsOwnBitForBit)
-{
-    constexpr int length = 1500;
-    const auto coefficients = analysisCoefficientsAt (44100);
-    for (const auto& signal : signalCases())
-        for (const int band : { 0, 2, 5 })
-        {
-            SCOPED_TRACE (testing::Message() << signal.name << ", band " << band);
-            BalanceBiquad pairFirst, pairSecond, aloneFirst, aloneSecond;
-            for (auto* filter : { &pairFirst, &pairSecond, &aloneFirst, &aloneSecond })
-                filter->setCoefficients (coefficients[(size_t) band]);
-            juce::AudioBuffer<float> paired (2, length), alone (2, length);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < length; ++i)
-                    paired.setSample (c, i, signal.sample (c, i));
-            alone.makeCopyOf (paired);
-            for (int start = 0; start < length; start += 300)
-            {
-                BalanceBiquad::processPair (pairFirst, pairSecond, paired.getWritePointer (0, start), paired.getWritePointer (1, start), 300);
-                aloneFirst.process (alone.getWritePointer (0, start), 300);
-                aloneSecond.process (alone.getWritePointer (1, start), 300);
-            }
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < length; ++i)
-                    ASSERT_TRUE (sameBits (paired.getSample (c, i), alone.getSample (c, i))) << "channel " << c << ", sample " << i;
-        }
 }

@@ -318,12 +318,14 @@ TEST (BalanceOstrelZeroWeight, DelayOnlyGivesWhatAFullPassGives)
     EXPECT_FALSE (delayed.passChangesNothing());
 }
 
-// The envelopes and shares of every band, four bands to a vector, equal the
-// sample-by-sample computation bit for bit on any signal, averaged or not.
+// The envelopes, shares and corrections of every band, bands and samples in
+// vector lanes, equal the sample-by-sample computation bit for bit on any
+// signal, averaged or not, in passes of any length.
 TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
 {
     constexpr int rate = 48000;
-    constexpr int block = 256;
+    constexpr int maxBlock = 256;
+    constexpr int blockSizes[] { 256, 67, 1, 3, 130, 256, 5, 200 };
     constexpr int numBands = BalanceOstrel::numBands;
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto tiny = std::numeric_limits<float>::denorm_min();
@@ -346,17 +348,18 @@ TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
             BalanceOstrel balance;
             applyEveryBlockValues (balance, 10.0f, rate);
             balance.averageChannels = average;
-            balance.setContext (rate, 2, block);
+            balance.setContext (rate, 2, maxBlock);
             std::array<float, numBands> envelopes {};
             const auto attack = (float) std::exp (-1.0 / ((double) balance.attackSeconds * rate));
             const auto release = (float) std::exp (-1.0 / ((double) balance.releaseSeconds * rate));
 
-            juce::AudioBuffer<float> buffer (2, block);
-            for (int pass = 0; pass < 8; ++pass)
+            for (int pass = 0, start = 0; pass < 8; start += blockSizes[pass++])
             {
+                const auto block = blockSizes[pass];
+                juce::AudioBuffer<float> buffer (2, block);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < block; ++i)
-                        buffer.setSample (c, i, signal.sample (c, pass * block + i));
+                        buffer.setSample (c, i, signal.sample (c, start + i));
                 juce::dsp::AudioBlock<float> view (buffer);
                 balance.numSamples = block;
                 balance.setParams();
@@ -384,8 +387,59 @@ TEST (BalanceOstrel, BandSharesEqualTheSampleBySampleEnvelopes)
                         ASSERT_EQ (balance.getCorrectionValues (k)[i], expected) << "pass " << pass << ", band " << k << ", sample " << i;
                     }
                 }
+                juce::AudioBuffer<float> shares (numBands, block);
+                for (int k = 0; k < numBands; ++k)
+                    shares.copyFrom (k, 0, balance.getCorrectionValues (k), block);
                 balance.calculateCV();
+                for (int k = 0; k < numBands; ++k)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        const auto v = shares.getSample (k, i);
+                        const auto share = std::isfinite (v) ? juce::jmax (v, BalanceOstrel::shareFloor) : BalanceOstrel::shareFloor;
+                        const auto correction = balance.bandReferences[(size_t) k] / share;
+                        ASSERT_EQ (balance.getCorrectionValues (k)[i], std::isfinite (correction) ? correction : BalanceOstrel::shareFloor)
+                            << "pass " << pass << ", band " << k << ", sample " << i;
+                    }
                 balance.equalise (view);
             }
         }
+}
+
+// Both sides run through the equaliser side by side: a stereo pass of one
+// signal on both sides gives, on each side, what a one-channel pass gives, in
+// passes of any length, through silence and denormals.
+TEST (BalanceOstrel, EachSideOfTheEqualiserFiltersAsOneChannelDoes)
+{
+    constexpr int rate = 48000;
+    const int blockSizes[] { 512, 1, 37, 300, 4, 511 };
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    auto signal = noise (1, rate, 5, 0.7f);
+    for (int i = rate / 4; i < rate / 2; ++i)
+        signal.setSample (0, i, i < rate / 3 ? 0.0f : (float) (i % 3) * tiny);
+
+    BalanceOstrel stereo, mono;
+    applyEveryBlockValues (stereo, 10.0f, rate);
+    applyEveryBlockValues (mono, 10.0f, rate);
+    stereo.setContext (rate, 2, 512);
+    mono.setContext (rate, 1, 512);
+
+    juce::AudioBuffer<float> both (2, rate);
+    both.copyFrom (0, 0, signal, 0, 0, rate);
+    both.copyFrom (1, 0, signal, 0, 0, rate);
+    for (int start = 0, b = 0; start < rate; ++b)
+    {
+        const auto n = juce::jmin (blockSizes[b % 6], rate - start);
+        applyEveryBlockValues (stereo, 10.0f, rate);
+        applyEveryBlockValues (mono, 10.0f, rate);
+        runPass (stereo, both, start, n);
+        runPass (mono, signal, start, n);
+        start += n;
+    }
+
+    for (int i = 0; i < rate; ++i)
+    {
+        ASSERT_EQ (both.getSample (0, i), signal.getSample (0, i)) << "sample " << i;
+        ASSERT_EQ (both.getSample (1, i), signal.getSample (0, i)) << "sample " << i;
+    }
+    EXPECT_GT (signal.getMagnitude (0, 0, rate / 4), 0.1f);
 }

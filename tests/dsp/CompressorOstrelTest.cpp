@@ -1056,3 +1056,45 @@ TEST (Compressor, LinkBlendsTheUnlinkedDivisorsExactly)
         }
     }
 }
+
+// The upward path follows both channels' envelopes side by side: each channel
+// of a stereo call gets, bit for bit, what it gets from a compressor of its
+// own, with and without RMS detection, in calls of any length.
+TEST (Compressor, UpwardStereoChannelsEqualEachChannelAlone)
+{
+    constexpr int length = 24000;
+    const int blockSizes[] { 512, 1, 300, 257, 3, 4096 };
+    const auto input = mixedSignal (2, length);
+    for (const bool rms : { false, true })
+    {
+        CompressorOstrel stereo, left, right;
+        for (auto* c : { &stereo, &left, &right })
+        {
+            makePlain (*c, c == &stereo ? 2 : 1, 65536);
+            c->thresholdDb = -6.0;
+            c->ratio = 4.3;
+            c->rangeDb = 4.5;
+            c->rmsDetection = rms;
+            c->linearEnvelopeMix = 0.3f;
+        }
+        auto both = input;
+        juce::AudioBuffer<float> alone[] { { 1, length }, { 1, length } };
+        alone[0].copyFrom (0, 0, input, 0, 0, length);
+        alone[1].copyFrom (0, 0, input, 1, 0, length);
+        for (int start = 0, b = 0; start < length; ++b)
+        {
+            const auto n = juce::jmin (blockSizes[b % 6], length - start);
+            juce::dsp::AudioBlock<float> stereoBlock (both), leftBlock (alone[0]), rightBlock (alone[1]);
+            auto s = stereoBlock.getSubBlock ((size_t) start, (size_t) n);
+            auto l = leftBlock.getSubBlock ((size_t) start, (size_t) n);
+            auto r = rightBlock.getSubBlock ((size_t) start, (size_t) n);
+            stereo.processUpwards (s);
+            left.processUpwards (l);
+            right.processUpwards (r);
+            start += n;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (both.getReadPointer (ch), alone[ch].getReadPointer (0), sizeof (float) * length), 0) << "rms " << rms << ", channel " << ch;
+        EXPECT_LT (juce::FloatVectorOperations::findMinimum (both.getReadPointer (1), length), 0.7f);
+    }
+}

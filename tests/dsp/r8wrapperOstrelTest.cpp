@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -182,5 +185,47 @@ TEST (r8wrapperOstrel, ResamplingAllocatesNothing)
             up.resample (internal);
         }
         EXPECT_EQ (counter.count(), 0) << rate;
+    }
+}
+
+// Two channels converted together give, bit for bit, what each converted
+// alone gives, at tabulated and interpolated ratios, in calls of any length,
+// through silence, denormals and a NaN; a block of one channel feeds both.
+TEST (r8wrapperOstrel, TwoChannelsConvertAsEachAloneDoes)
+{
+    constexpr int maxBlock = 512;
+    const int blockSizes[] { 512, 1, 77, 300, 5, 511 };
+    for (double rate : { 44056.0, 48000.0, 96000.0 })
+    {
+        const auto length = (int) rate;
+        std::vector<float> left = sine (1000.0, rate, length), right = sine (15000.0, rate, length);
+        for (int i = length / 4; i < length / 2; ++i)
+            left[(size_t) i] = i < length / 3 ? 0.0f : (float) (i % 3) * std::numeric_limits<float>::denorm_min();
+        right[(size_t) length / 2] = std::numeric_limits<float>::quiet_NaN();
+
+        RoundTrip both (rate, maxBlock, 2), leftAlone (rate, maxBlock, 1), rightAlone (rate, maxBlock, 1), shared (rate, maxBlock, 2);
+        std::vector<float> bothLeft, bothRight, leftOut, rightOut, sharedLeft, sharedRight;
+        for (int start = 0, b = 0; start < length; ++b)
+        {
+            const auto n = juce::jmin (blockSizes[b % 6], length - start);
+            float* channels[] { left.data() + start, right.data() + start };
+            juce::dsp::AudioBlock<float> stereo (channels, 2, (size_t) n), mono (channels, 1, (size_t) n);
+            for (auto [trip, block, outLeft, outRight] : { std::tuple (&both, &stereo, &bothLeft, &bothRight), std::tuple (&shared, &mono, &sharedLeft, &sharedRight) })
+            {
+                auto internal = trip->down.resample (*block);
+                auto back = trip->up.resample (internal);
+                outLeft->insert (outLeft->end(), back.getChannelPointer (0), back.getChannelPointer (0) + back.getNumSamples());
+                outRight->insert (outRight->end(), back.getChannelPointer (1), back.getChannelPointer (1) + back.getNumSamples());
+            }
+            leftAlone.process (left.data() + start, n, leftOut);
+            rightAlone.process (right.data() + start, n, rightOut);
+            start += n;
+        }
+
+        ASSERT_EQ (bothLeft.size(), leftOut.size()) << rate;
+        EXPECT_EQ (std::memcmp (bothLeft.data(), leftOut.data(), leftOut.size() * sizeof (float)), 0) << rate;
+        EXPECT_EQ (std::memcmp (bothRight.data(), rightOut.data(), rightOut.size() * sizeof (float)), 0) << rate;
+        EXPECT_EQ (std::memcmp (sharedLeft.data(), leftOut.data(), leftOut.size() * sizeof (float)), 0) << rate;
+        EXPECT_EQ (std::memcmp (sharedRight.data(), leftOut.data(), leftOut.size() * sizeof (float)), 0) << rate;
     }
 }
