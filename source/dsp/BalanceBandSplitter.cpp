@@ -86,16 +86,17 @@ void BalanceBandSplitter::process (const std::array<const float*, numSides>& sid
 // As BalanceBiquad does at the end of every call.
 void BalanceBandSplitter::flushTinyState (bool bothSides) noexcept
 {
-    const auto flush = [] (float& state) { if (std::abs (state) <= 1.0e-8f) state = 0.0f; };
+    // By value: a vector's element is not an lvalue a reference can bind to in every compiler.
+    const auto flushed = [] (float state) { return std::abs (state) <= 1.0e-8f ? 0.0f : state; };
     for (size_t v = 0; v < (size_t) numVectors; ++v)
         for (int lane = 0; lane < lanes; ++lane)
         {
-            flush (s1[v][lane]);
-            flush (s2[v][lane]);
+            s1[v][lane] = flushed (s1[v][lane]);
+            s2[v][lane] = flushed (s2[v][lane]);
         }
     for (int side = 0; side < (bothSides ? 2 : 1); ++side)
     {
-        flush (preS1[side]);
-        flush (preS2[side]);
+        preS1[side] = flushed (preS1[side]);
+        preS2[side] = flushed (preS2[side]);
     }
 }

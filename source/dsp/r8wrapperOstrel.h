@@ -8,8 +8,9 @@
 // Sample-rate converter for blocks of one or two float channels, one
 // zita-resampler converter for all of them (two channels interleaved: the
 // library filters each one as a converter of its own would, and shares its
-// bookkeeping between them). Equal rates pass the samples through unchanged. The number of samples a call returns follows the rate ratio and
-// may differ from one call to the next by one sample.
+// bookkeeping between them). Equal rates pass the samples through unchanged.
+// The number of samples a call returns follows the rate ratio and may differ
+// from one call to the next by one sample.
 class r8wrapperOstrel
 {
 public:
